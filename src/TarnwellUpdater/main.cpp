@@ -1,0 +1,66 @@
+// The program's entry: one update check per start, then the process ends.
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TarnwellUpdater/RunMode.h"
+#include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "crash/CrashReporter.h"
+#include "dmApplication/DialogDesigns.h"
+#include "dmApplication/TApplicationData.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/http/EnvironmentProxySource.h"
+#include "platform/qt/QtDialogFactory.h"
+#include "platform/qt/QtMessagePump.h"
+#include "platform/registry/XdgRegistryView.h"
+#include "platform/system/SteadyClock.h"
+#include "platform/system/XdgOpenLauncher.h"
+
+namespace {
+
+// The check itself. Everything it creates is released before it returns or
+// throws, so a failure reaches the reporter with no dialog left on screen.
+void RunUpdateCheck(tarnwell::RunMode mode) {
+  using namespace tarnwell;
+  QtDialogFactory dialogs;
+  CurlHttpClientFactory http;
+  XdgOpenLauncher shell;
+  EnvironmentProxySource proxy;
+  XdgRegistryView registry;
+  SteadyClock clock;
+  QtMessagePump pump;
+  const std::string service = UpdateServiceAddress();
+
+  auto applicationData = std::make_unique<TApplicationData>(TApplicationSeams{
+      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service)});
+  if (mode == RunMode::Silent) {
+    applicationData->SilentCheckForUpdate();
+  } else {
+    applicationData->CheckForUpdate();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Read before Qt takes its own options out of argv.
+  const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tarnwell-updater"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell Updater"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  try {
+    RunUpdateCheck(tarnwell::SelectRunMode(parameters));
+  } catch (...) {
+    return tarnwell::ReportUnhandledException(std::current_exception(), std::cerr);
+  }
+  return EXIT_SUCCESS;
+}

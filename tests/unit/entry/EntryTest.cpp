@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TarnwellUpdater/RunMode.h"
+#include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "crash/CrashReporter.h"
+#include "utils/Exception.h"
+
+namespace tarnwell {
+namespace {
+
+struct RunModeCase {
+  std::vector<std::string> parameters;
+  RunMode expected;
+};
+
+TEST(RunModeTest, OnlyTheFirstParameterSelectsTheSilentRun) {
+  const RunModeCase cases[] = {
+      {{}, RunMode::Interactive},
+      {{"/silentcheck"}, RunMode::Silent},
+      {{"/SILENTCHECK"}, RunMode::Silent},
+      {{"/SilentCheck", "extra"}, RunMode::Silent},
+      {{"silentcheck"}, RunMode::Interactive},
+      {{"-silentcheck"}, RunMode::Interactive},
+      {{"/silentcheck=1"}, RunMode::Interactive},
+      {{"/silentcheck "}, RunMode::Interactive},
+      {{""}, RunMode::Interactive},
+      {{"other", "/silentcheck"}, RunMode::Interactive},
+      // Letters outside ASCII never fold onto the ASCII ones.
+      {{"/s\xC4\xB1lentcheck"}, RunMode::Interactive},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters.empty() ? std::string("(none)") : c.parameters.front());
+    EXPECT_EQ(SelectRunMode(c.parameters), c.expected);
+  }
+}
+
+TEST(UpdateServiceAddressTest, EnvironmentOverridesTheBuildSetting) {
+  ::setenv("TARNWELL_UPDATE_SERVICE", "http://127.0.0.1:8080/downloads/getfile.aspx?md5=", 1);
+  EXPECT_EQ(UpdateServiceAddress(), "http://127.0.0.1:8080/downloads/getfile.aspx?md5=");
+  ::setenv("TARNWELL_UPDATE_SERVICE", "", 1);
+  const std::string fallback = UpdateServiceAddress();
+  ::unsetenv("TARNWELL_UPDATE_SERVICE");
+  EXPECT_EQ(UpdateServiceAddress(), fallback);
+  EXPECT_TRUE(fallback.ends_with("/downloads/getfile.aspx?md5=")) << fallback;
+}
+
+TARNWELL_EXCEPTION(ESampleBase, Exception);
+TARNWELL_EXCEPTION(ESampleFailure, ESampleBase);
+
+TEST(CrashReporterTest, ReportsClassAndMessageAndAFailingExitCode) {
+  std::ostringstream out;
+  const int code = ReportUnhandledException(std::make_exception_ptr(ESampleFailure("File x not found")), out);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(out.str(), "ESampleFailure: File x not found\n");
+
+  std::ostringstream plain;
+  EXPECT_NE(ReportUnhandledException(std::make_exception_ptr(std::runtime_error("boom")), plain), 0);
+  EXPECT_EQ(plain.str(), "Exception: boom\n");
+}
+
+TEST(ExceptionTest, KnowsItsClassAndItsAncestors) {
+  const ESampleFailure failure("m");
+  const std::vector<std::string_view> expected{"ESampleFailure", "ESampleBase", "Exception"};
+  EXPECT_EQ(failure.ClassNames(), expected);
+  EXPECT_EQ(failure.ClassName(), "ESampleFailure");
+  EXPECT_STREQ(failure.what(), "m");
+}
+
+}  // namespace
+}  // namespace tarnwell
