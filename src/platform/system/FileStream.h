@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/ByteSink.h"
+#include "utils/Exception.h"
+
+namespace tarnwell {
+
+TARNWELL_EXCEPTION(EStreamError, Exception);
+TARNWELL_EXCEPTION(EFileStreamError, EStreamError);
+// "Cannot create file "<absolute path>". <system text>"
+TARNWELL_EXCEPTION(EFCreateError, EFileStreamError);
+// "Cannot open file "<absolute path>". <system text>"
+TARNWELL_EXCEPTION(EFOpenError, EFileStreamError);
+// A read or write on an open stream failed.
+TARNWELL_EXCEPTION(EWriteError, EStreamError);
+
+// A file opened by path and owned by this object; the descriptor closes with it.
+class FileStream : public ByteSink {
+ public:
+  // A new, empty file for reading and writing that replaces any file of that
+  // name. Never follows a symbolic link at the path, never executable (0644),
+  // and locked against other lockers for as long as the stream lives.
+  // Throws EFCreateError.
+  static FileStream Create(const std::string& path);
+  // An existing file, read only; others may go on reading and writing it.
+  // Throws EFOpenError.
+  static FileStream OpenRead(const std::string& path);
+
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&& other) noexcept;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+  ~FileStream() override;
+
+  // Writes everything or throws EWriteError.
+  void Write(const char* data, std::size_t size) override;
+  // Up to size bytes at the current position; 0 at the end of the file or
+  // when the read fails.
+  std::size_t Read(char* data, std::size_t size) noexcept;
+  // The file's size now, or 0 when it cannot be taken.
+  std::uint64_t Size() const noexcept;
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  FileStream(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
+  void Close() noexcept;
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+// The path as the error messages show it: absolute, not resolved further.
+std::string AbsolutePathForMessage(const std::string& path);
+
+}  // namespace tarnwell
