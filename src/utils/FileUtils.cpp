@@ -1,0 +1,16 @@
+#include "utils/FileUtils.h"
+
+#include <unistd.h>
+
+namespace tarnwell {
+
+bool ForceDeleteFile(const std::string& path) noexcept {
+  // c_str() would silently cut the path at an embedded zero and delete
+  // another file.
+  if (path.find('\0') != std::string::npos) return false;
+  // A file's own mode never stops unlink(); only the folder's rights do, and
+  // those are the user's to set. unlink() refuses directories by itself.
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace tarnwell
