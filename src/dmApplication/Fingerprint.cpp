@@ -1,0 +1,62 @@
+#include "dmApplication/Fingerprint.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "dmApplication/TApplicationData.h"
+#include "platform/system/FileStream.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 4096;
+
+struct DigestContextFree {
+  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+}  // namespace
+
+std::string Md5DigestOfFile(const std::string& path) {
+  FileStream file = FileStream::OpenRead(path);
+  // A file that grows meanwhile contributes only what it held at the start.
+  std::uint64_t remaining = file.Size();
+
+  const DigestContext context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+    throw EHashError("Cannot start the MD5 digest");
+  }
+  std::array<char, kBufferSize> buffer{};
+  while (remaining > 0) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+    const std::size_t got = file.Read(buffer.data(), wanted);
+    if (got == 0) break;
+    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) throw EHashError("Cannot update the MD5 digest");
+    remaining -= got;
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) throw EHashError("Cannot finish the MD5 digest");
+  return std::string(reinterpret_cast<const char*>(digest.data()), length);
+}
+
+std::string FirmwareFingerprint(const std::string& path) {
+  std::string hex;
+  for (char byte : Md5DigestOfFile(path)) hex += TApplicationData::ByteToHex(static_cast<std::uint8_t>(byte));
+  std::transform(hex.begin(), hex.end(), hex.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return hex;
+}
+
+std::string TApplicationData::ByteToHex(std::uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
+}  // namespace tarnwell

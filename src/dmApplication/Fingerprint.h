@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "dmApplication/WorkflowErrors.h"
+
+namespace tarnwell {
+
+// The MD5 digest of a file as 16 raw bytes. Reads through one 4096-byte
+// buffer up to the size the file had when opened; a failed read ends reading.
+// Throws EFOpenError when the file cannot be opened.
+std::string Md5DigestOfFile(const std::string& path);
+
+// The file's MD5 digest as 32 lower-case hexadecimal digits.
+std::string FirmwareFingerprint(const std::string& path);
+
+}  // namespace tarnwell

@@ -1,0 +1,130 @@
+#include "dmApplication/TApplicationData.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "dmApplication/DialogDesigns.h"
+#include "dmApplication/DownloadName.h"
+#include "dmApplication/Fingerprint.h"
+#include "platform/system/FileStream.h"
+#include "utils/FileUtils.h"
+
+namespace tarnwell {
+
+namespace {
+constexpr const char* kNoFileFingerprint = "0";
+}  // namespace
+
+TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(seams)) {
+  DownloadDialog = seams_.Dialogs.CreateTaskDialog(DownloadDialogDesign(seams_.DownloadsPageUrl));
+  DownloadDialog->OnDialogClose = [this](TaskDialog& sender) { DownloadDialogDialogClose(sender); };
+
+  Downloader = seams_.Http.Create();
+  Downloader->OnWorkBegin = [this](HttpClient& sender, TWorkMode mode, std::int64_t max) {
+    DownloaderWorkBegin(sender, mode, max);
+  };
+  Downloader->OnWork = [this](HttpClient& sender, TWorkMode mode, std::int64_t count) {
+    DownloaderWork(sender, mode, count);
+  };
+  Downloader->OnWorkEnd = [this](HttpClient& sender, TWorkMode mode) { DownloaderWorkEnd(sender, mode); };
+
+  ExistsDialog = seams_.Dialogs.CreateTaskDialog(ExistsDialogDesign());
+
+  DataModuleCreate();
+}
+
+TApplicationData::~TApplicationData() {
+  DataModuleDestroy();
+  // Last designed first, as the original container frees its components.
+  ExistsDialog.reset();
+  Downloader.reset();
+  DownloadDialog.reset();
+}
+
+void TApplicationData::DataModuleCreate() { ApplySystemProxy(*Downloader); }
+
+void TApplicationData::DataModuleDestroy() { FFileList.reset(); }
+
+TStringList& TApplicationData::FileList() {
+  if (!FFileList) FFileList = std::make_unique<TStringList>();
+  return *FFileList;
+}
+
+void TApplicationData::SilentCheckForUpdate() {
+  FSilent = true;
+  CheckForUpdate();
+}
+
+void TApplicationData::CheckForUpdate() {
+  std::string fingerprint = kNoFileFingerprint;
+  if (!GetExistingFirmwareFile().empty()) fingerprint = FirmwareFingerprint(GetExistingFirmwareFile());
+  RequestUpdate(fingerprint);
+}
+
+void TApplicationData::RequestUpdate(const std::string& fingerprint) {
+  // Local on purpose: the client must outlive ProcessUpdateReply, the download
+  // and any nested query included, and go whichever way this call ends.
+  const std::unique_ptr<HttpClient> query = seams_.Http.Create();
+  ApplySystemProxy(*query);
+  const std::string reply = query->Get(seams_.UpdateServiceUrl + fingerprint);
+  ProcessUpdateReply(reply);
+}
+
+void TApplicationData::ProcessUpdateReply(const std::string& reply) {
+  if (reply.empty()) {
+    if (!FSilent) OfferExistingFile();
+    return;
+  }
+  if (FSilent && !ConfirmSilentDownload()) return;
+  DownloadFile(reply);
+}
+
+bool TApplicationData::ConfirmSilentDownload() {
+  const std::unique_ptr<TaskDialog> prompt = seams_.Dialogs.CreateTaskDialog(SilentPromptDesign());
+  prompt->Show();
+  return prompt->ModalResult() == kResultYes;
+}
+
+void TApplicationData::OfferExistingFile() {
+  ExistsDialog->Show();
+  switch (ExistsDialog->ModalResult()) {
+    case kResultRunExisting:
+      seams_.Shell.Open(GetExistingFirmwareFile());
+      break;
+    case kResultRedownload:
+      RequestUpdate(kNoFileFingerprint);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TApplicationData::DownloadTargetPath(const std::string& reply) {
+  return GetFilesFolder() + DownloadFileName(reply);
+}
+
+void TApplicationData::DownloadFile(const std::string& url) {
+  FDownloadComplete = false;
+  const std::string target = DownloadTargetPath(url);
+
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(target, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) ForceDeleteFile(target);
+
+  {
+    FileStream stream = FileStream::Create(target);
+    DownloadDialog->Show();
+    // Showing set 2; from here on only the user's cancel sets it again.
+    DownloadDialog->SetModalResult(kResultSelfClosed);
+    DownloadDialog->SetDoubleBuffered(true);
+    Downloader->Get(url, stream);
+    if (DownloadDialog->ModalResult() == kResultCancel) return;
+    const auto index = FileList().IndexOf(target);
+    if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));
+  }
+
+  for (const std::string& older : FileList()) ForceDeleteFile(older);
+  if (FDownloadComplete) seams_.Shell.Open(target);
+}
+
+}  // namespace tarnwell

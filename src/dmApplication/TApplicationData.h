@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dmApplication/TStringList.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/MessagePump.h"
+#include "platform/ProxySource.h"
+#include "platform/ShellLauncher.h"
+#include "platform/TaskDialog.h"
+#include "dmApplication/WorkflowErrors.h"
+
+namespace tarnwell {
+
+class RegistryView;
+
+// What the workflow talks to. Every reference must outlive the TApplicationData.
+struct TApplicationSeams {
+  DialogFactory& Dialogs;
+  HttpClientFactory& Http;
+  ShellLauncher& Shell;
+  const ProxySource& Proxy;
+  const RegistryView& Registry;
+  tarnwell::Clock& Clock;
+  MessagePump& Pump;
+  std::string UpdateServiceUrl;  // base of the query, ending in "md5="
+  std::string DownloadsPageUrl;  // the download dialog's footer link
+};
+
+// The workflow object: one update check with its dialogs, download client,
+// firmware store, fingerprint, proxy and progress display. One per process,
+// used on the GUI thread only.
+//
+// Construction builds DownloadDialog, Downloader and ExistsDialog, binds their
+// handlers and runs DataModuleCreate. Destruction runs DataModuleDestroy and
+// then frees the components; a dialog still on screen goes without raising
+// OnDialogClose. (The original's manifest component has no behaviour here.)
+class TApplicationData {
+ public:
+  explicit TApplicationData(TApplicationSeams seams);
+  ~TApplicationData();
+  TApplicationData(const TApplicationData&) = delete;
+  TApplicationData& operator=(const TApplicationData&) = delete;
+
+  // Designed components, owned for the whole life of the instance.
+  std::unique_ptr<TaskDialog> DownloadDialog;
+  std::unique_ptr<HttpClient> Downloader;
+  std::unique_ptr<TaskDialog> ExistsDialog;
+
+  // Creation and release handlers.
+  void DataModuleCreate();
+  void DataModuleDestroy();
+  // The files found by the last listing; created empty on first use.
+  TStringList& FileList();
+
+  // One interactive check; every failure escapes to the caller.
+  void CheckForUpdate();
+  // One silent check: asks before a download, shows nothing when nothing is newer.
+  void SilentCheckForUpdate();
+  // Sends one query with the fingerprint and acts on the reply. The query
+  // client lives until ProcessUpdateReply has returned.
+  void RequestUpdate(const std::string& fingerprint);
+  // Downloads the URL in reply, or with an empty reply offers ExistsDialog.
+  void ProcessUpdateReply(const std::string& reply);
+
+  // The firmware folder, ending in "/"; created with its parents on the first call.
+  std::string GetFilesFolder();
+  // The first file of the firmware folder, or empty. Lists the folder (and
+  // refills FileList) only while no file has been found. Throws
+  // EHYFileNotFound when the folder cannot be opened.
+  std::string GetExistingFirmwareFile();
+  // Two upper-case hexadecimal digits, high half first.
+  static std::string ByteToHex(std::uint8_t value);
+
+  // OnDialogClose of DownloadDialog: cancels the transfer; never throws.
+  void DownloadDialogDialogClose(TaskDialog& sender);
+
+  // The system's fixed HTTP proxy, reduced to one host and port. Never throws.
+  void GetSystemProxy(bool& found, std::string& host, std::int32_t& port) const;
+  // Gives client the system proxy when there is one; otherwise leaves it as it is.
+  void ApplySystemProxy(HttpClient& client) const;
+
+  // Work events of Downloader.
+  void DownloaderWorkBegin(HttpClient& sender, TWorkMode mode, std::int64_t workCountMax);
+  void DownloaderWork(HttpClient& sender, TWorkMode mode, std::int64_t workCount);
+  void DownloaderWorkEnd(HttpClient& sender, TWorkMode mode);
+  static std::string FormatTimeRemaining(const std::string& duration);
+
+  // Read-only views of the state, for observers.
+  bool DownloadComplete() const noexcept { return FDownloadComplete; }
+  bool Silent() const noexcept { return FSilent; }
+  std::int64_t TotalBytes() const noexcept { return FTotalBytes; }
+
+ private:
+  // The download target for a reply: the folder and the decoded last segment.
+  // Throws EInvalidDownloadName before anything on disk changes.
+  std::string DownloadTargetPath(const std::string& reply);
+  // Asks the silent prompt; true for Yes.
+  bool ConfirmSilentDownload();
+  void DownloadFile(const std::string& url);
+  void OfferExistingFile();
+
+  TApplicationSeams seams_;
+
+  bool FDownloadComplete = false;
+  std::string FFilesFolder;
+  std::string FExistingFile;
+  std::unique_ptr<TStringList> FFileList;
+  std::uint32_t FLastProgressTick = 0;
+  std::uint32_t FStartTick = 0;
+  // 64 bits so that the percentage stays right for bodies of 2 GiB and more.
+  std::int64_t FTotalBytes = 0;
+  bool FSilent = false;
+};
+
+}  // namespace tarnwell
