@@ -60,9 +60,10 @@ http {
   scgi_temp_path $dir/tmp/scgi;
 
   # Empty reply for the current file's digest, the current file's URL for
-  # anything else (another digest, "0", or no md5 at all).
+  # anything else (another digest, "0", or no md5 at all). A regex, because
+  # nginx compares plain map strings without regard to case.
   map \$arg_md5 \$update_reply {
-    "$md5" "";
+    "~^$md5\$" "";
     default "$url";
   }
 

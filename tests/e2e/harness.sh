@@ -1,0 +1,256 @@
+# Shared pieces of the end-to-end tests: a private Xvfb, a private reference
+# update service, a private home with a recording xdg-open, the updater run
+# in the background, and keystrokes through xdotool. Sourced by the cases.
+#
+# Every wait has a deadline, and the EXIT trap ends every process started
+# here, so a hang fails the test instead of blocking the run.
+
+set -euo pipefail
+
+readonly E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly E2E_SERVICE_TOOL=$E2E_SOURCE_DIR/../../tools/reference-service/reference-service.sh
+readonly E2E_WINDOW_TIMEOUT_S=30
+readonly E2E_PROGRAM_TIMEOUT_S=90
+
+E2E_NAME=""
+E2E_WORK=""
+E2E_ARTEFACTS=""
+E2E_DISPLAY=""
+E2E_XVFB_PID=""
+E2E_XEV_PID=""
+E2E_SERVICE_DIR=""
+E2E_PROGRAM=""
+E2E_PROGRAM_PID=""
+E2E_PROGRAM_EXIT=""
+E2E_PASSED=0
+
+fail() {
+  echo "FAIL [$E2E_NAME]: $*" >&2
+  exit 1
+}
+
+note() {
+  echo "[$E2E_NAME] $*"
+}
+
+require_tools() {
+  local t
+  for t in Xvfb xdotool xev xprop import nginx curl md5sum cmp; do
+    command -v "$t" >/dev/null 2>&1 || [ -x "/usr/sbin/$t" ] ||
+      fail "$t is missing; tools/install-deps.sh installs it"
+  done
+}
+
+# e2e_begin NAME PROGRAM ARTEFACTS_DIR
+e2e_begin() {
+  E2E_NAME=$1
+  E2E_PROGRAM=$2
+  E2E_ARTEFACTS=$3
+  [ -x "$E2E_PROGRAM" ] || fail "no program at $E2E_PROGRAM"
+  require_tools
+  mkdir -p "$E2E_ARTEFACTS"
+  E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-e2e.XXXXXX")
+  trap e2e_cleanup EXIT
+  # The service folder lies inside; nginx workers (nobody, under root) need to pass.
+  chmod 0755 "$E2E_WORK"
+  mkdir -p "$E2E_WORK/home" "$E2E_WORK/data" "$E2E_WORK/bin" "$E2E_WORK/fixtures"
+  mkdir -m 0700 "$E2E_WORK/runtime"
+  FIRMWARE_DIR="$E2E_WORK/data/Dolvin/Tarnwell Updater/Files"
+  LAUNCH_RECORD=$E2E_WORK/launches.txt
+  install_recording_xdg_open
+  start_xvfb
+}
+
+e2e_pass() {
+  E2E_PASSED=1
+  note "passed"
+}
+
+e2e_cleanup() {
+  local status=$?
+  [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
+  [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
+  [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
+  [ -z "$E2E_XVFB_PID" ] || stop_pid "$E2E_XVFB_PID"
+  if [ "$E2E_PASSED" != 1 ] && [ -n "$E2E_WORK" ]; then
+    # Keep what explains the failure next to the screenshots.
+    local keep=$E2E_ARTEFACTS/$E2E_NAME-failure
+    mkdir -p "$keep"
+    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$keep/" 2>/dev/null || true
+    [ -z "$E2E_SERVICE_DIR" ] || cp -r "$E2E_SERVICE_DIR/logs" "$keep/service-logs" 2>/dev/null || true
+    for f in "$E2E_WORK"/program.out "$E2E_WORK"/program.err; do
+      [ -s "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; } >&2
+    done
+    echo "--- logs kept in $keep" >&2
+    [ "$status" != 0 ] || status=1
+  fi
+  [ -z "$E2E_WORK" ] || rm -rf "$E2E_WORK"
+  exit "$status"
+}
+
+running() {
+  local state
+  read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || return 1
+  [ "$state" != Z ]
+}
+
+stop_pid() {
+  local pid=$1 i
+  running "$pid" || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 50; i++)); do
+    running "$pid" || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+install_recording_xdg_open() {
+  cat >"$E2E_WORK/bin/xdg-open" <<EOF
+#!/bin/sh
+# Records each launch, one line per call, instead of opening anything.
+printf '%s\n' "\$*" >>'$LAUNCH_RECORD'
+EOF
+  chmod +x "$E2E_WORK/bin/xdg-open"
+}
+
+start_xvfb() {
+  local deadline
+  # -displayfd lets Xvfb choose a free display and tells us once it serves it.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  deadline=$((SECONDS + 15))
+  while ! grep -q '^[0-9][0-9]*$' "$E2E_WORK/xvfb.display" 2>/dev/null; do
+    running "$E2E_XVFB_PID" || fail "Xvfb ended at start: $(cat "$E2E_WORK/xvfb.log")"
+    ((SECONDS < deadline)) || fail "Xvfb did not come up within 15 s"
+    sleep 0.1
+  done
+  E2E_DISPLAY=:$(head -n1 "$E2E_WORK/xvfb.display")
+  note "Xvfb on $E2E_DISPLAY"
+}
+
+# start_service FILE [--limit-rate RATE]: publishes FILE and sets SERVICE_URL.
+start_service() {
+  local file=$1
+  shift
+  E2E_SERVICE_DIR=$E2E_WORK/service
+  bash "$E2E_SERVICE_TOOL" init "$E2E_SERVICE_DIR" "$@" >/dev/null
+  bash "$E2E_SERVICE_TOOL" publish "$E2E_SERVICE_DIR" "$file" >/dev/null
+  SERVICE_URL=$(bash "$E2E_SERVICE_TOOL" start "$E2E_SERVICE_DIR")
+  note "service at $SERVICE_URL"
+}
+
+# make_file PATH BYTES: pseudo-random content, so a prefix check means something.
+make_file() {
+  mkdir -p "$(dirname "$1")"
+  head -c "$2" /dev/urandom >"$1"
+}
+
+md5_of() {
+  md5sum <"$1" | cut -d' ' -f1
+}
+
+# run_updater [ARGS...]: starts the program in the background with a clean,
+# private environment.
+run_updater() {
+  local -a env=(
+    "PATH=$E2E_WORK/bin:/usr/local/bin:/usr/bin:/bin"
+    "HOME=$E2E_WORK/home"
+    "XDG_DATA_HOME=$E2E_WORK/data"
+    "XDG_CONFIG_HOME=$E2E_WORK/home/.config"
+    "XDG_RUNTIME_DIR=$E2E_WORK/runtime"
+    "DISPLAY=$E2E_DISPLAY"
+    "QT_QPA_PLATFORM=xcb"
+    "LANG=C.UTF-8"
+    "TARNWELL_UPDATE_SERVICE=$SERVICE_URL"
+  )
+  local v
+  for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
+    [ -z "${!v:-}" ] || env+=("$v=${!v}")
+  done
+  env -i "${env[@]}" "$E2E_PROGRAM" "$@" \
+    </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+  E2E_PROGRAM_PID=$!
+}
+
+# wait_updater: waits for the program to end and sets E2E_PROGRAM_EXIT.
+wait_updater() {
+  local deadline=$((SECONDS + E2E_PROGRAM_TIMEOUT_S))
+  while running "$E2E_PROGRAM_PID"; do
+    ((SECONDS < deadline)) || fail "the program did not end within $E2E_PROGRAM_TIMEOUT_S s"
+    sleep 0.1
+  done
+  E2E_PROGRAM_EXIT=0
+  wait "$E2E_PROGRAM_PID" || E2E_PROGRAM_EXIT=$?
+  E2E_PROGRAM_PID=""
+}
+
+expect_exit() {
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" = "$1" ] ||
+    fail "exit code $E2E_PROGRAM_EXIT, expected $1"
+}
+
+# find_window TITLE_REGEX: the id of the first visible window whose title
+# matches, once it is on screen.
+find_window() {
+  local ids
+  ids=$(DISPLAY=$E2E_DISPLAY timeout "$E2E_WINDOW_TIMEOUT_S" \
+    xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) ||
+    fail "no window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+  head -n1 <<<"$ids"
+}
+
+# press WINDOW KEY: focuses the window (there is no window manager) and types
+# the key through XTEST, as a user's keyboard would.
+press() {
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" ||
+    fail "could not focus window $1"
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool key --clearmodifiers "$2" ||
+    fail "could not press $2"
+}
+
+screenshot() {
+  DISPLAY=$E2E_DISPLAY timeout 20 import -window root "$E2E_ARTEFACTS/$1.png" ||
+    fail "screenshot $1 failed"
+  note "screenshot $E2E_ARTEFACTS/$1.png"
+}
+
+# Watches the screen for any window being mapped, from now on; returns once
+# the watcher provably receives events.
+watch_windows() {
+  local deadline
+  DISPLAY=$E2E_DISPLAY xev -root -event substructure -event property \
+    >"$E2E_WORK/xev.log" 2>&1 &
+  E2E_XEV_PID=$!
+  deadline=$((SECONDS + 10))
+  while ! grep -q _E2E_PROBE "$E2E_WORK/xev.log" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the window watcher did not start"
+    DISPLAY=$E2E_DISPLAY xprop -root -f _E2E_PROBE 8s -set _E2E_PROBE ready
+    sleep 0.1
+  done
+}
+
+mapped_window_count() {
+  grep -c '^MapNotify' "$E2E_WORK/xev.log" || true
+}
+
+# Launches recorded by the fake xdg-open. A launch is spawned, not awaited,
+# so give it a moment to arrive after the program has ended.
+launches() {
+  sleep 1
+  cat "$LAUNCH_RECORD" 2>/dev/null || true
+}
+
+# folder_state: name, size and digest of every file in the firmware folder.
+folder_state() {
+  (cd "$FIRMWARE_DIR" 2>/dev/null && for f in *; do
+    [ -e "$f" ] && printf '%s %s %s\n' "$f" "$(stat -c %s -- "$f")" "$(md5sum <"$f" | cut -d' ' -f1)"
+  done) || true
+}
+
+queries_sent() {
+  grep -o '"GET /downloads/getfile.aspx?md5=[^ ]*' "$E2E_SERVICE_DIR/logs/access.log" |
+    sed 's/.*md5=//' || true
+}

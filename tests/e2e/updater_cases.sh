@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# End-to-end cases of the built updater under Xvfb, against the reference
+# update service, driven by keystrokes.
+#
+#   updater_cases.sh CASE PROGRAM ARTEFACTS_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+
+readonly NEW_NAME=dolvin-firmware-1.0.bin
+readonly OLD_NAME=dolvin-firmware-0.9.bin
+readonly NEW_SIZE=$((2 * 1024 * 1024))
+
+# The service publishes a new file; the firmware folder holds an older one.
+setup_newer_available() {
+  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
+  make_file "$FIRMWARE_DIR/$OLD_NAME" 65536
+  start_service "$E2E_WORK/fixtures/$NEW_NAME" "$@"
+}
+
+# The firmware folder already holds the published file.
+setup_current() {
+  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
+  mkdir -p "$FIRMWARE_DIR"
+  cp "$E2E_WORK/fixtures/$NEW_NAME" "$FIRMWARE_DIR/"
+  start_service "$E2E_WORK/fixtures/$NEW_NAME"
+}
+
+expect_only_new_file_launched() {
+  local state
+  state=$(folder_state)
+  [ "$state" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
+    fail "the folder should hold just the new file, holds: $state"
+  [ "$(launches)" = "$FIRMWARE_DIR/$NEW_NAME" ] ||
+    fail "expected one launch of the new file, got: $(launches)"
+}
+
+expect_query_for() {
+  [ "$(queries_sent)" = "$1" ] || fail "expected one query with md5=$1, got: $(queries_sent)"
+}
+
+case_interactive_download() {
+  setup_newer_available
+  local old_md5
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  expect_exit 0
+  expect_query_for "$old_md5"
+  expect_only_new_file_launched
+}
+
+case_current_shows_exists_dialog() {
+  setup_current
+  local before window
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater')
+  sleep 0.5 # let it paint before the picture
+  screenshot exists-dialog
+  press "$window" Escape
+  expect_exit 0
+  expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+case_silent_nothing_newer() {
+  setup_current
+  local before
+  before=$(folder_state)
+  watch_windows
+  run_updater /silentcheck
+  expect_exit 0
+  [ "$(mapped_window_count)" = 0 ] || fail "a silent run with nothing newer showed a window"
+  expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+case_silent_newer_yes() {
+  setup_newer_available
+  local window
+  run_updater /SilentCheck
+  window=$(find_window '^Information')
+  sleep 0.5
+  screenshot silent-prompt
+  # Yes is the default button.
+  press "$window" Return
+  expect_exit 0
+  expect_only_new_file_launched
+}
+
+case_silent_newer_no() {
+  setup_newer_available
+  local before window
+  before=$(folder_state)
+  run_updater /silentcheck
+  window=$(find_window '^Information')
+  press "$window" Escape
+  expect_exit 0
+  [ "$(folder_state)" = "$before" ] || fail "a declined prompt changed the folder: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+case_cancel_slow_download() {
+  # 2 MiB at 64 KiB/s takes half a minute: ample time to cancel mid-way.
+  setup_newer_available --limit-rate 64k
+  local old_state window partial size
+  old_state=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater')
+  # The dialog repaints only at its once-a-second refresh.
+  sleep 2.5
+  screenshot download-dialog
+  press "$window" Escape
+  expect_exit 0
+  partial=$FIRMWARE_DIR/$NEW_NAME
+  [ -f "$partial" ] || fail "the partial file is gone"
+  size=$(stat -c %s "$partial")
+  ((size < NEW_SIZE)) || fail "the download was not cut short ($size bytes)"
+  cmp -s -n "$size" "$partial" "$E2E_WORK/fixtures/$NEW_NAME" ||
+    fail "the partial file is not a prefix of the published file"
+  grep -qxF "$old_state" <(folder_state) || fail "the older file changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+[ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
+declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
+e2e_begin "$1" "$2" "$3"
+"case_$1"
+e2e_pass
