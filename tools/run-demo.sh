@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs the updater against a sample update service on this machine.
+#
+#   bash tools/run-demo.sh [--reset]
+#
+# Installs what is missing, builds the program (build/release), publishes a
+# sample firmware file on a private nginx at a free loopback port, runs the
+# updater against it, and stops nginx again. The first run downloads the
+# sample and opens it with the desktop; the next run finds it current and
+# shows "Latest firmware already downloaded". --reset empties the demo's
+# firmware folder first, so the download path shows again.
+#
+# The demo keeps its firmware folder in build/demo/data, not in your own
+# ~/.local/share, because the updater deletes older files in that folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+reset=0
+case ${1:-} in
+  "") ;;
+  --reset) reset=1 ;;
+  *) sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+esac
+
+# The updater is a desktop program: without a display its windows have nowhere
+# to go, and its questions nobody to answer.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'EOF'
+run-demo: no desktop session (DISPLAY is not set).
+
+The demo shows the updater's windows and waits for your answers, so it needs a
+desktop. Run it from a terminal inside your desktop session, or over ssh -X.
+To see the program work without a desktop, run its end-to-end tests, which
+drive it under a virtual screen and save screenshots:
+    bash tools/run-tests.sh
+EOF
+  exit 1
+fi
+
+bash tools/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release --target tarnwell-updater
+program=$root/build/release/src/TarnwellUpdater/tarnwell-updater
+[ -x "$program" ] || { echo "run-demo: the build did not produce $program" >&2; exit 1; }
+
+demo=$root/build/demo
+data_home=$demo/data
+firmware_dir="$data_home/Dolvin/Tarnwell Updater/Files"
+sample=$demo/dolvin-firmware-1.0.bin
+mkdir -p "$demo"
+if [ ! -f "$sample" ]; then
+  # Kept between runs, so the second run finds the same file current.
+  head -c $((2 * 1024 * 1024)) /dev/urandom >"$sample.part"
+  mv "$sample.part" "$sample"
+fi
+if [ "$reset" = 1 ]; then
+  rm -rf "$firmware_dir"
+fi
+
+tool=$root/tools/reference-service/reference-service.sh
+# Outside the build tree: nginx workers started by root run as nobody and
+# need a path they may walk.
+service=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-demo.XXXXXX")
+chmod 0755 "$service"
+cleanup() {
+  bash "$tool" stop "$service/svc" 2>/dev/null || true
+  rm -rf "$service"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+bash "$tool" init "$service/svc" >/dev/null
+bash "$tool" publish "$service/svc" "$sample" >/dev/null
+url=$(bash "$tool" start "$service/svc")
+
+echo
+echo "Update service:  ${url%%/downloads/*} (nginx, serving $(basename "$sample"))"
+echo "Firmware folder: $firmware_dir"
+if compgen -G "$firmware_dir/*" >/dev/null; then
+  echo "It holds:        $(cd "$firmware_dir" && ls -m)"
+else
+  echo "It is empty, so the updater will download the sample."
+fi
+echo "Starting the updater..."
+echo
+
+status=0
+# The service is on this machine: a proxy from the environment could not reach it.
+env -u http_proxy -u HTTP_PROXY \
+  XDG_DATA_HOME="$data_home" TARNWELL_UPDATE_SERVICE="$url" \
+  "$program" || status=$?
+
+echo
+echo "The updater ended with exit code $status."
+if compgen -G "$firmware_dir/*" >/dev/null; then
+  echo "The firmware folder now holds: $(cd "$firmware_dir" && ls -m)"
+fi
+echo "Run tools/run-demo.sh again to see the other path (--reset to download again)."
+exit "$status"
