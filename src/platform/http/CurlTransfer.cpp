@@ -1,0 +1,130 @@
+#include "platform/http/CurlTransfer.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/http/CurlHandles.h"
+#include "platform/http/HttpErrors.h"
+
+namespace tarnwell {
+namespace {
+
+// The size of libcurl's receive buffer and so the largest block handed on.
+constexpr long kReceiveBlock = 32768;
+
+size_t HeaderCallback(char* data, size_t size, size_t count, void* receiver) {
+  const size_t length = size * count;
+  return static_cast<TransferReceiver*>(receiver)->OnHeaderLine(std::string_view(data, length)) ? length : 0;
+}
+
+size_t WriteCallback(char* data, size_t size, size_t count, void* receiver) {
+  const size_t length = size * count;
+  return static_cast<TransferReceiver*>(receiver)->OnBody(data, length) ? length : 0;
+}
+
+CurlSlist MakeList(const std::vector<std::string>& lines) {
+  CurlSlist list;
+  for (const auto& line : lines) {
+    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    if (!extended) throw EIdTransferError("Out of memory while building a request");
+    (void)list.release();
+    list.reset(extended);
+  }
+  return list;
+}
+
+template <typename Value>
+void Set(CURL* handle, CURLoption option, Value value) {
+  const CURLcode code = curl_easy_setopt(handle, option, value);
+  if (code != CURLE_OK) {
+    throw EIdTransferError("libcurl error " + std::to_string(static_cast<int>(code)) + " setting option " +
+                           std::to_string(static_cast<int>(option)) + ": " + curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+void OpenSockets::ShutdownAll() noexcept {
+  for (const curl_socket_t socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+}
+
+curl_socket_t OpenSockets::Open(void* self, curlsocktype /*purpose*/, curl_sockaddr* address) noexcept {
+  const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (socket != CURL_SOCKET_BAD) {
+    try {
+      static_cast<OpenSockets*>(self)->sockets_.insert(socket);
+    } catch (...) {
+      ::close(socket);
+      return CURL_SOCKET_BAD;
+    }
+  }
+  return socket;
+}
+
+int OpenSockets::Close(void* self, curl_socket_t socket) noexcept {
+  static_cast<OpenSockets*>(self)->sockets_.erase(socket);
+  return ::close(socket);
+}
+
+TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,
+                                OpenSockets& sockets, TransferReceiver& receiver) {
+  curl_easy_reset(handle);
+  // Our own headers replace libcurl's; the empty ones keep libcurl from adding its own.
+  std::vector<std::string> headers = request.headers;
+  headers.emplace_back("Expect:");
+  headers.emplace_back("Pragma:");
+  const CurlSlist headerList = MakeList(headers);
+  const CurlSlist proxyHeaderList = MakeList({"Proxy-Connection:", "Pragma:"});
+  std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+
+  Set(handle, CURLOPT_URL, request.url.c_str());
+  Set(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(handle, CURLOPT_HTTPGET, 1L);
+  Set(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Set(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+  Set(handle, CURLOPT_PATH_AS_IS, 1L);
+  Set(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  Set(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  Set(handle, CURLOPT_HTTPHEADER, headerList.get());
+  Set(handle, CURLOPT_PROXYHEADER, proxyHeaderList.get());
+  Set(handle, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  // An empty proxy is a direct connection, and keeps libcurl from reading
+  // http_proxy and friends from the environment.
+  Set(handle, CURLOPT_PROXY, request.proxy.c_str());
+  Set(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  Set(handle, CURLOPT_NOPROXY, "");
+  Set(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  Set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  Set(handle, CURLOPT_NOSIGNAL, 1L);
+  Set(handle, CURLOPT_BUFFERSIZE, kReceiveBlock);
+  Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Set(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+  Set(handle, CURLOPT_ERRORBUFFER, errorBuffer.data());
+  Set(handle, CURLOPT_OPENSOCKETFUNCTION, &OpenSockets::Open);
+  Set(handle, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&sockets));
+  Set(handle, CURLOPT_CLOSESOCKETFUNCTION, &OpenSockets::Close);
+  Set(handle, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(&sockets));
+  Set(handle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+  Set(handle, CURLOPT_HEADERDATA, static_cast<void*>(&receiver));
+  Set(handle, CURLOPT_WRITEFUNCTION, &WriteCallback);
+  Set(handle, CURLOPT_WRITEDATA, static_cast<void*>(&receiver));
+
+  TransferOutcome outcome;
+  outcome.code = curl_easy_perform(handle);
+  outcome.errorText = errorBuffer.data();
+  long osErrno = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK) outcome.osErrno = static_cast<int>(osErrno);
+  curl_off_t connectTime = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK) outcome.connected = connectTime > 0;
+  // The buffer dies with this frame; libcurl must not keep pointing at it.
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXYHEADER, nullptr);
+  return outcome;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/HttpClient.h"
+
+namespace tarnwell {
+
+// One GET as plain data: what goes on the wire and where it connects.
+struct HttpRequest {
+  std::string url;                   // handed to the transfer as it stands
+  std::string proxy;                 // "http://host:port", or empty for a direct connection
+  std::vector<std::string> headers;  // header lines in wire order, without line ends
+};
+
+inline constexpr const char* kRequestAccept = "text/html, */*";
+inline constexpr const char* kRequestAcceptEncoding = "identity";
+inline constexpr const char* kRequestUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+// Builds the GET of url through proxy. Throws EIdUnknownProtocol for a URL
+// without an http or https scheme, EIdPortRequired for a proxy without a port,
+// EIdTransferError for a URL that cannot be parsed.
+HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy);
+
+}  // namespace tarnwell

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+
+namespace tarnwell {
+
+// How long a transfer waits before it gives up.
+struct HttpTimeLimits {
+  // Resolving the host and connecting to it (or to the proxy).
+  std::chrono::milliseconds connect{30000};
+  // No byte at all from the peer; libcurl measures this in whole seconds.
+  std::chrono::seconds stall{60};
+};
+
+}  // namespace tarnwell

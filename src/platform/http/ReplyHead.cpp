@@ -1,0 +1,87 @@
+#include "platform/http/ReplyHead.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace tarnwell {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         }) != text.end();
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
+  if (complete_) return Step::Line;
+  line = WithoutLineEnd(line);
+
+  if (!sawStatus_) {
+    sawStatus_ = true;
+    statusLine_ = std::string(line);
+    const auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      const std::string_view code = line.substr(space + 1, 3);
+      std::from_chars(code.data(), code.data() + code.size(), status_);
+    }
+    return Step::Line;
+  }
+
+  if (line.empty()) {
+    if (status_ == 100) {
+      *this = ReplyHead{};
+      return Step::Interim;
+    }
+    complete_ = true;
+    return Step::Final;
+  }
+
+  const auto colon = line.find(':');
+  if (colon == std::string_view::npos) return Step::Line;
+  const std::string_view name = Trim(line.substr(0, colon));
+  const std::string_view value = Trim(line.substr(colon + 1));
+  if (EqualNoCase(name, "Content-Type")) {
+    contentType_ = std::string(value);
+  } else if (EqualNoCase(name, "Transfer-Encoding")) {
+    chunked_ = chunked_ || ContainsNoCase(value, "chunked");
+  } else if (EqualNoCase(name, "Location")) {
+    hasLocation_ = true;
+  } else if (EqualNoCase(name, "Content-Length")) {
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error == std::errc{} && end == value.data() + value.size() && length >= 0) contentLength_ = length;
+  }
+  return Step::Line;
+}
+
+bool ReplyHead::Failing() const noexcept {
+  return status_ < 200 || status_ > 299 || (hasLocation_ && status_ != 201);
+}
+
+bool ReplyHead::HasBody() const noexcept {
+  if (status_ < 200 || status_ == 204 || status_ == 304) return false;
+  return chunked_ || !contentLength_ || *contentLength_ > 0;
+}
+
+}  // namespace tarnwell

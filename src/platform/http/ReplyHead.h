@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// The status line and the headers of a reply, collected line by line.
+class ReplyHead {
+ public:
+  enum class Step { Line, Interim, Final };
+
+  // Takes one header line, line end included. Returns Interim when the line
+  // ended the headers of a 100 reply (the head then starts afresh), Final when
+  // it ended those of the final reply. Lines after the final reply (trailers)
+  // are ignored.
+  Step AddLine(std::string_view line);
+
+  bool Complete() const noexcept { return complete_; }
+  int Status() const noexcept { return status_; }
+  const std::string& StatusLine() const noexcept { return statusLine_; }
+  const std::string& ContentType() const noexcept { return contentType_; }
+  bool Chunked() const noexcept { return chunked_; }
+  std::optional<std::int64_t> ContentLength() const noexcept { return contentLength_; }
+
+  // Whether the status fails the request: anything outside 2xx, and any
+  // status but 201 that carries a Location (a redirect that is not followed).
+  bool Failing() const noexcept;
+  // Whether a body follows the headers.
+  bool HasBody() const noexcept;
+
+ private:
+  bool complete_ = false;
+  bool sawStatus_ = false;
+  int status_ = 0;
+  std::string statusLine_;
+  std::string contentType_;
+  bool chunked_ = false;
+  bool hasLocation_ = false;
+  std::optional<std::int64_t> contentLength_;
+};
+
+}  // namespace tarnwell

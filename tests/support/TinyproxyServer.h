@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace tarnwell::testing {
+
+// tinyproxy on 127.0.0.1 and a free port, in the foreground, allowing only
+// loopback clients, with its configuration and log in a temp folder.
+class TinyproxyServer {
+ public:
+  TinyproxyServer();
+  ~TinyproxyServer();
+  TinyproxyServer(const TinyproxyServer&) = delete;
+  TinyproxyServer& operator=(const TinyproxyServer&) = delete;
+
+  int Port() const noexcept { return port_; }
+  std::string Log() const;
+
+ private:
+  TempDir dir_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace tarnwell::testing
