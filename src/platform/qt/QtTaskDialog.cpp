@@ -43,7 +43,7 @@ void QtTaskDialog::ShowWindow() {
   window->SetProgress(ProgressPosition());
   window->CenterOnScreen();
   window->show();
-  window->raise();
+  window->CenterOnScreen();  // again, now that the frame is known
   window->activateWindow();
   if (!Settings().Modal) return;
 

@@ -226,6 +226,10 @@ void TaskDialogWindow::SetExpandoLines(const std::string& text) {
 }
 
 void TaskDialogWindow::CenterOnScreen() {
+  // Polishing sets the final fonts and margins, and with them the size.
+  ensurePolished();
+  for (QWidget* child : findChildren<QWidget*>()) child->ensurePolished();
+  layout()->activate();
   adjustSize();
   const QScreen* target = screen();
   if (target == nullptr) return;
