@@ -12,7 +12,22 @@
 namespace tarnwell {
 
 namespace {
+
 constexpr const char* kNoFileFingerprint = "0";
+
+// The first entry that names the target's file. Entries that differ from the
+// target only in letter case are the same file only on a case-blind file
+// system; on any other, treating them as the same would keep a stale file and
+// let a later run delete the new one.
+std::ptrdiff_t IndexOfSameFile(const TStringList& list, const std::string& target) {
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    if (!SameTextIgnoringCase(list[i], target)) continue;
+    std::error_code ec;
+    if (list[i] == target || std::filesystem::equivalent(list[i], target, ec)) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(seams)) {
@@ -35,6 +50,8 @@ TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(s
 
 TApplicationData::~TApplicationData() {
   DataModuleDestroy();
+  // A window still on screen goes without a close event; Downloader goes first.
+  DownloadDialog->OnDialogClose = nullptr;
   // Last designed first, as the original container frees its components.
   ExistsDialog.reset();
   Downloader.reset();
@@ -119,7 +136,7 @@ void TApplicationData::DownloadFile(const std::string& url) {
     DownloadDialog->SetDoubleBuffered(true);
     Downloader->Get(url, stream);
     if (DownloadDialog->ModalResult() == kResultCancel) return;
-    const auto index = FileList().IndexOf(target);
+    const auto index = IndexOfSameFile(FileList(), target);
     if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));
   }
 

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "WorkflowDoubles.h"
+#include "dmApplication/DownloadName.h"
+#include "utils/UrlDecode.h"
+
+namespace tarnwell::test {
+namespace {
+
+TEST(DownloadName, IsTheDecodedLastSegmentOfTheUrl) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://host/fw/Fw%20Update.bin", "Fw Update.bin"},
+      {"http://host/get.aspx?file=a+b.bin", "get.aspx?file=a b.bin"},  // the query stays in the name
+      {"http://host/100%%.bin", "100%.bin"},
+      {"http://host\\dir\\fw.bin", "fw.bin"},
+      {"c:fw.bin", "fw.bin"},
+      {"fw.bin", "fw.bin"},
+      {" ", " "},  // a reply of blanks is a URL like any other
+  };
+  for (const auto& [reply, name] : cases) {
+    SCOPED_TRACE(reply);
+    EXPECT_EQ(DownloadFileName(reply), name);
+  }
+}
+
+TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
+  const char* replies[] = {
+      "http://host/fw/",        // nothing after the last "/"
+      "http://host/..",         //
+      "http://host/%2E",        //
+      "http://host/..%2F..%2Fx",  // decoded "/" climbs out
+      "http://host/%2E%2E%5Cx",   // decoded "\"
+      "http://host/a%00b",        // zero byte
+      "http://host/a%0Ab",        // control character
+      "http://host/a%7Fb",        // DEL
+  };
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    try {
+      DownloadFileName(reply);
+      ADD_FAILURE() << "accepted";
+    } catch (const EInvalidDownloadName& e) {
+      EXPECT_NE(e.Message().find("The update reply \"" + std::string(reply) + "\""), std::string::npos) << e.Message();
+    }
+  }
+}
+
+TEST(DownloadName, TheRefusalShowsUnprintableBytesEscaped) {
+  try {
+    DownloadFileName("\r\n");  // a reply of only a line break
+    FAIL() << "accepted";
+  } catch (const EInvalidDownloadName& e) {
+    EXPECT_EQ(e.Message(), "The update reply \"\\x0D\\x0A\" names no usable file (\"\\x0D\\x0A\")");
+  }
+}
+
+TEST(DownloadName, AMalformedEscapeFailsAsTheDecoderSays) {
+  EXPECT_THROW(DownloadFileName("http://host/fw%zz.bin"), EConvertError);
+  EXPECT_THROW(DownloadFileName("http://host/fw.bin%"), EWebBrokerException);
+}
+
+}  // namespace
+}  // namespace tarnwell::test

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "WorkflowDoubles.h"
+#include "platform/system/FileStream.h"
+#include "utils/UrlDecode.h"
+
+namespace tarnwell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNewUrl = "http://127.0.0.1/fw/New%20Fw.bin";
+constexpr int kCancelDownloadButton = 100;
+constexpr int kRunExistingButton = 100;
+constexpr int kRedownloadButton = 101;
+constexpr int kExistsCancelButton = 102;
+
+// A firmware folder with two older files and a service that offers a new one.
+struct UpdateRig : WorkflowRig {
+  UpdateRig() {
+    fs::create_directories(FirmwareFolder());
+    WriteFile(Folder() / "A-old.bin", "old");
+    WriteFile(Folder() / "b-older.bin", "older");
+    clock.tick = 100000;
+    clock.stepPerReading = 1000;  // every work event refreshes
+    http.transfer.blocks = {"abc", "def"};
+  }
+  fs::path Folder() const { return FirmwareFolder(); }
+  std::string NewFile() const { return FirmwareFolder() + "New Fw.bin"; }
+  ScriptedTaskDialog& DownloadDialog() { return *dialogs.downloadDialog; }
+};
+
+const std::vector<std::string> kOlderFiles{"A-old.bin", "b-older.bin"};
+
+TEST(UpdateCheck, DownloadsTheNewFileDeletesTheOlderOnesAndLaunchesIt) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  // The fingerprint of A-old.bin ("old"), the first file in name order.
+  EXPECT_EQ(rig.http.queryUrls, std::vector<std::string>{rig.serviceUrl + "149603e6c03516362a8da23f624db945"});
+  EXPECT_EQ(rig.http.downloadUrls, std::vector<std::string>{kNewUrl});
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+  // With no announced size the dialog stays up, bar full, until the end of the run.
+  EXPECT_TRUE(rig.DownloadDialog().WindowExists());
+  EXPECT_TRUE(rig.DownloadDialog().doubleBuffered);
+  EXPECT_EQ(rig.DownloadDialog().ModalResult(), kResultSelfClosed);
+  EXPECT_EQ(rig.DownloadDialog().ProgressPosition(), 100);
+  EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{500});
+  EXPECT_EQ(rig.http.aliveAtQuery, std::vector<int>{2});
+  EXPECT_EQ(rig.http.alive, 1);  // the query client went with its RequestUpdate
+}
+
+TEST(UpdateCheck, TheSelfCloseAtTheFullBarStillCountsAsComplete) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  rig.http.transfer.announced = 6;
+  auto app = rig.Make();
+  int disconnectsAtEnd = -1;
+  rig.pump.atPump[2] = [&] { disconnectsAtEnd = rig.http.downloader->disconnects; };
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(disconnectsAtEnd, 1);  // the close handler, inside the refresh at 100 percent
+  EXPECT_FALSE(rig.DownloadDialog().WindowExists());
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+}
+
+TEST(UpdateCheck, ATransferWithoutABodyDeletesTheOlderFilesButLaunchesNothing) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  rig.http.transfer.blocks.clear();
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  EXPECT_FALSE(app->DownloadComplete());
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(ReadFile(rig.NewFile()), "");
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+TEST(UpdateCheck, ACancelLeavesThePartialFileAndEveryOlderOne) {
+  struct Cancel {
+    const char* how;
+    std::function<void(ScriptedTaskDialog&)> act;
+  };
+  const Cancel cancels[] = {
+      {"button", [](ScriptedTaskDialog& d) { d.PressButton(kCancelDownloadButton); }},
+      {"Esc", [](ScriptedTaskDialog& d) { d.PressEscape(); }},
+      {"close box", [](ScriptedTaskDialog& d) { d.PressCloseBox(); }},
+  };
+  for (const Cancel& cancel : cancels) {
+    SCOPED_TRACE(cancel.how);
+    UpdateRig rig;
+    rig.http.replies = {kNewUrl};
+    rig.http.transfer.announced = 1000;
+    auto app = rig.Make();
+    rig.pump.atPump[1] = [&] { cancel.act(rig.DownloadDialog()); };
+
+    app->CheckForUpdate();
+
+    EXPECT_EQ(rig.DownloadDialog().ModalResult(), kResultCancel);
+    EXPECT_EQ(ReadFile(rig.NewFile()), "abc");
+    EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));
+    EXPECT_TRUE(rig.shell.opened.empty());
+    EXPECT_TRUE(rig.clock.sleeps.empty());
+    EXPECT_FALSE(app->DownloadComplete());
+  }
+}
+
+TEST(UpdateCheck, ACancelAfterTheLastByteStillStopsTheCheck) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+  rig.pump.atPump[2] = [&] { rig.DownloadDialog().PressButton(kCancelDownloadButton); };
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+  EXPECT_EQ(FolderNames(rig.Folder()).size(), 3U);
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+TEST(UpdateCheck, AFailedTransferLeavesEverythingAndEscapes) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  rig.http.transfer.failAfterBlocks = true;
+  auto app = rig.Make();
+
+  EXPECT_THROW(app->CheckForUpdate(), EScriptedNetworkError);
+
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+  EXPECT_EQ(FolderNames(rig.Folder()).size(), 3U);
+  EXPECT_TRUE(rig.shell.opened.empty());
+  EXPECT_EQ(rig.http.alive, 1);
+}
+
+TEST(UpdateCheck, AFailedQueryEscapesWithNothingChanged) {
+  UpdateRig rig;  // no reply scripted: the query fails
+  auto app = rig.Make();
+  EXPECT_THROW(app->CheckForUpdate(), EScriptedNetworkError);
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+  EXPECT_EQ(rig.http.alive, 1);
+}
+
+TEST(UpdateCheck, TheSameNameInAnotherCaseReplacesTheOldFileAndSurvives) {
+  UpdateRig rig;
+  WriteFile(rig.Folder() / "NEW FW.BIN", "stale");
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  // A case-blind file system keeps one file under either name; this one keeps
+  // both names apart, so the stale one goes and the new one stays.
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+}
+
+TEST(UpdateCheck, TheExactSameNameIsDeletedBeforeTheDownloadAndSurvivesTheCleanUp) {
+  UpdateRig rig;
+  WriteFile(rig.NewFile(), "previous version");
+  fs::permissions(rig.NewFile(), fs::perms::owner_read);  // read-only
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+}
+
+TEST(UpdateCheck, ARefusedFileNameTouchesNothing) {
+  const char* replies[] = {"http://127.0.0.1/fw/", "http://127.0.0.1/..%2F..%2Fx", "http://127.0.0.1/%2E%2E%5Cx",
+                           "http://127.0.0.1/a%00b"};
+  for (const char* reply : replies) {
+    SCOPED_TRACE(reply);
+    UpdateRig rig;
+    rig.http.replies = {reply};
+    auto app = rig.Make();
+    const auto before = FolderNames(rig.temp.Path());
+
+    // The empty name of a URL ending in "/" would have made the folder itself
+    // the target; it is refused here with the others, before any file changes.
+    EXPECT_THROW(app->CheckForUpdate(), EInvalidDownloadName);
+
+    EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+    EXPECT_EQ(FolderNames(rig.temp.Path()), before);
+    EXPECT_EQ(FolderNames(rig.temp.Path() / "Dolvin"), std::vector<std::string>{"Tarnwell Updater"});
+    EXPECT_EQ(rig.DownloadDialog().shows, 0);
+    EXPECT_TRUE(rig.http.downloadUrls.empty());
+  }
+}
+
+TEST(UpdateCheck, AMalformedEscapeTouchesNothing) {
+  UpdateRig rig;
+  rig.http.replies = {"http://127.0.0.1/fw%zz.bin"};
+  auto app = rig.Make();
+  EXPECT_THROW(app->CheckForUpdate(), EConvertError);
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+}
+
+TEST(UpdateCheck, ATargetThatCannotBeCreatedFailsBeforeTheDialogShows) {
+  UpdateRig rig;
+  fs::create_directory(rig.Folder() / "New Fw.bin");
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+
+  try {
+    app->CheckForUpdate();
+    FAIL() << "no exception";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + rig.NewFile() + "\". Is a directory");
+  }
+  EXPECT_EQ(rig.DownloadDialog().shows, 0);
+  EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));
+}
+
+TEST(UpdateCheck, ASilentRunAsksAndDownloadsOnlyOnYes) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  rig.dialogs.silentScript = {Press(kResultYes)};
+  auto app = rig.Make();
+
+  app->SilentCheckForUpdate();
+
+  EXPECT_EQ(rig.dialogs.silentPromptsCreated, 1);
+  EXPECT_EQ(rig.dialogs.silentPromptsAlive, 0);
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+}
+
+TEST(UpdateCheck, ASilentRunDeclinedChangesNothing) {
+  for (auto answer : {Press(kResultNo), CloseBox()}) {
+    UpdateRig rig;
+    rig.http.replies = {kNewUrl};
+    rig.dialogs.silentScript = {answer};
+    auto app = rig.Make();
+
+    app->SilentCheckForUpdate();
+
+    EXPECT_EQ(rig.dialogs.silentPromptsCreated, 1);
+    EXPECT_EQ(rig.dialogs.silentPromptsAlive, 0);
+    EXPECT_EQ(rig.DownloadDialog().shows, 0);
+    EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+    EXPECT_TRUE(rig.shell.opened.empty());
+    EXPECT_TRUE(rig.http.downloadUrls.empty());
+  }
+}
+
+TEST(UpdateCheck, ASilentRunWithNothingNewerShowsNothing) {
+  UpdateRig rig;
+  rig.http.replies = {""};
+  auto app = rig.Make();
+
+  app->SilentCheckForUpdate();
+
+  EXPECT_EQ(rig.dialogs.silentPromptsCreated, 0);
+  EXPECT_EQ(rig.dialogs.existsDialog->shows, 0);
+  EXPECT_EQ(rig.DownloadDialog().shows, 0);
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+TEST(UpdateCheck, NothingNewerOffersToRunTheExistingFile) {
+  UpdateRig rig;
+  rig.http.replies = {""};
+  rig.dialogs.existsScript = {Press(kRunExistingButton)};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(rig.dialogs.existsDialog->shows, 1);
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{(rig.Folder() / "A-old.bin").string()});
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
+}
+
+TEST(UpdateCheck, RunningTheExistingFileWhenThereIsNoneOpensTheEmptyPath) {
+  WorkflowRig rig;
+  rig.http.replies = {""};
+  rig.dialogs.existsScript = {Press(kRunExistingButton)};
+  auto app = rig.Make();
+  app->CheckForUpdate();
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{""});
+}
+
+TEST(UpdateCheck, DismissingTheExistsDialogEndsTheCheck) {
+  for (auto choice : {Press(kExistsCancelButton), CloseBox()}) {
+    UpdateRig rig;
+    rig.http.replies = {""};
+    rig.dialogs.existsScript = {choice};
+    auto app = rig.Make();
+
+    app->CheckForUpdate();
+
+    EXPECT_EQ(rig.dialogs.existsDialog->ModalResult(), kResultCancel);
+    EXPECT_TRUE(rig.shell.opened.empty());
+    EXPECT_EQ(rig.http.queryUrls.size(), 1U);
+  }
+}
+
+TEST(UpdateCheck, RedownloadNestsASecondQueryWhileTheFirstClientLives) {
+  UpdateRig rig;
+  rig.http.replies = {"", kNewUrl};
+  rig.dialogs.existsScript = {Press(kRedownloadButton)};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  ASSERT_EQ(rig.http.queryUrls.size(), 2U);
+  EXPECT_EQ(rig.http.queryUrls[1], rig.serviceUrl + "0");
+  // Downloader, the outer query client and the inner one.
+  EXPECT_EQ(rig.http.aliveAtQuery, (std::vector<int>{2, 3}));
+  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+  EXPECT_EQ(rig.http.alive, 1);
+}
+
+TEST(UpdateCheck, RedownloadWithAnEmptyReplyOffersTheDialogAgain) {
+  UpdateRig rig;
+  rig.http.replies = {"", ""};
+  rig.dialogs.existsScript = {Press(kRedownloadButton), Press(kExistsCancelButton)};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(rig.dialogs.existsDialog->shows, 2);
+  EXPECT_EQ(rig.http.queryUrls.size(), 2U);
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+TEST(UpdateCheck, ReleasingTheWorkflowRemovesTheDialogWithoutAnotherDisconnect) {
+  UpdateRig rig;
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+  app->CheckForUpdate();
+  ASSERT_TRUE(rig.DownloadDialog().WindowExists());
+  EXPECT_EQ(rig.http.downloader->disconnects, 1);  // the end of the read
+
+  app.reset();
+
+  EXPECT_EQ(rig.dialogs.dialogsAlive, 0);
+  EXPECT_EQ(rig.http.alive, 0);
+  EXPECT_EQ(rig.http.downloaderDisconnectsAtRelease, 1);
+}
+
+}  // namespace
+}  // namespace tarnwell::test

@@ -1,0 +1,194 @@
+#include "WorkflowDoubles.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tarnwell::test {
+
+namespace fs = std::filesystem;
+
+ScriptedTaskDialog::ScriptedTaskDialog(TaskDialogSettings settings, std::deque<Action>* modalScript, int* alive)
+    : TaskDialog(std::move(settings)), modalScript_(modalScript), alive_(alive) {
+  ++*alive_;
+}
+
+ScriptedTaskDialog::~ScriptedTaskDialog() { --*alive_; }
+
+void ScriptedTaskDialog::ShowWindow() {
+  ++shows;
+  windowExists_ = true;
+  if (!Settings().Modal) return;
+  if (modalScript_->empty()) {
+    PressCloseBox();
+  } else {
+    Action action = std::move(modalScript_->front());
+    modalScript_->pop_front();
+    action(*this);
+  }
+  windowExists_ = false;
+}
+
+ScriptedTaskDialog::Action Press(int value) {
+  return [value](ScriptedTaskDialog& dialog) { dialog.PressButton(value); };
+}
+
+ScriptedTaskDialog::Action CloseBox() {
+  return [](ScriptedTaskDialog& dialog) { dialog.PressCloseBox(); };
+}
+
+std::unique_ptr<TaskDialog> ScriptedDialogFactory::CreateTaskDialog(TaskDialogSettings settings) {
+  const TaskDialogSettings download = DownloadDialogDesign("");
+  const TaskDialogSettings exists = ExistsDialogDesign();
+  const TaskDialogSettings silent = SilentPromptDesign();
+  if (settings.Content == download.Content) {
+    auto dialog = std::make_unique<ScriptedTaskDialog>(std::move(settings), &noScript_, &dialogsAlive);
+    downloadDialog = dialog.get();
+    return dialog;
+  }
+  if (settings.Content == exists.Content) {
+    auto dialog = std::make_unique<ScriptedTaskDialog>(std::move(settings), &existsScript, &dialogsAlive);
+    existsDialog = dialog.get();
+    return dialog;
+  }
+  if (settings.Content == silent.Content) {
+    ++silentPromptsCreated;
+    // Counted apart so that a test sees the prompt released after use.
+    struct Prompt : ScriptedTaskDialog {
+      Prompt(TaskDialogSettings s, std::deque<Action>* script, int* all, int* prompts)
+          : ScriptedTaskDialog(std::move(s), script, all), prompts_(prompts) {
+        ++*prompts_;
+      }
+      ~Prompt() override { --*prompts_; }
+      int* prompts_;
+    };
+    return std::make_unique<Prompt>(std::move(settings), &silentScript, &dialogsAlive, &silentPromptsAlive);
+  }
+  throw std::logic_error("unexpected dialog: " + settings.Content);
+}
+
+ScriptedHttpClient::ScriptedHttpClient(ScriptedHttpFactory& factory) : factory_(factory) { ++factory_.alive; }
+
+ScriptedHttpClient::~ScriptedHttpClient() {
+  --factory_.alive;
+  if (factory_.downloader == this) factory_.downloaderDisconnectsAtRelease = disconnects;
+}
+
+std::string ScriptedHttpClient::Get(const std::string& url) {
+  factory_.queryUrls.push_back(url);
+  factory_.queryProxies.push_back(ProxyParams);
+  factory_.aliveAtQuery.push_back(factory_.alive);
+  if (factory_.replies.empty()) throw EScriptedNetworkError("Socket Error # 10061\r\nConnection refused.");
+  std::string reply = factory_.replies.front();
+  factory_.replies.pop_front();
+  return reply;
+}
+
+void ScriptedHttpClient::Get(const std::string& url, ByteSink& sink) {
+  factory_.downloadUrls.push_back(url);
+  const TransferScript& script = factory_.transfer;
+  // A body of length 0 is not read at all: no work events.
+  if (script.blocks.empty() && !script.failAfterBlocks) return;
+  connected_ = true;
+  if (OnWorkBegin) OnWorkBegin(*this, TWorkMode::wmRead, script.announced);
+  std::int64_t count = 0;
+  for (const std::string& block : script.blocks) {
+    if (!connected_) break;
+    count += static_cast<std::int64_t>(block.size());
+    if (OnWork) OnWork(*this, TWorkMode::wmRead, count);
+    // The block taken in goes to the sink even when the handler disconnected.
+    sink.Write(block.data(), block.size());
+  }
+  const bool cancelled = !connected_;
+  if (OnWorkEnd) OnWorkEnd(*this, TWorkMode::wmRead);
+  if (script.failAfterBlocks && !cancelled) throw EScriptedNetworkError("Socket Error # 10054\r\nConnection reset by peer.");
+}
+
+void ScriptedHttpClient::Disconnect() {
+  ++disconnects;
+  connected_ = false;
+  if (throwOnDisconnect) throw EScriptedNetworkError("Disconnect failed");
+}
+
+std::unique_ptr<HttpClient> ScriptedHttpFactory::Create() {
+  auto client = std::make_unique<ScriptedHttpClient>(*this);
+  if (created++ == 0) downloader = client.get();
+  return client;
+}
+
+namespace {
+
+class FixedKey : public RegistryKey {
+ public:
+  explicit FixedKey(const std::map<std::string, std::string>& values) : values_(values) {}
+  bool ValueExists(const std::string& name) const override { return values_.count(name) > 0; }
+  std::string ReadString(const std::string& name) const override {
+    auto found = values_.find(name);
+    if (found == values_.end()) throw ERegistryException("Invalid data type for '" + name + "'");
+    return found->second;
+  }
+
+ private:
+  const std::map<std::string, std::string>& values_;
+};
+
+}  // namespace
+
+std::unique_ptr<RegistryKey> FixedRegistryView::OpenKeyReadOnly(RegistryRoot root, const std::string& path) const {
+  if (root != RegistryRoot::CurrentUser || CanonicalRegistryPath(path) != CanonicalRegistryPath(kShellFoldersKey)) {
+    return nullptr;
+  }
+  return std::make_unique<FixedKey>(shellFolders);
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "tarnwell-workflow-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  // Tests take rights away; give them back so the folder can go.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+WorkflowRig::WorkflowRig() { registry.shellFolders["Local AppData"] = temp.Path().string(); }
+
+std::string WorkflowRig::FirmwareFolder() const {
+  return (temp.Path() / "Dolvin" / "Tarnwell Updater" / "Files").string() + "/";
+}
+
+std::unique_ptr<TApplicationData> WorkflowRig::Make() {
+  return std::make_unique<TApplicationData>(
+      TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump, serviceUrl, "http://127.0.0.1/fw_downloads.aspx"});
+}
+
+}  // namespace tarnwell::test

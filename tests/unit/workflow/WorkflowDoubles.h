@@ -1,0 +1,228 @@
+#pragma once
+
+// Doubles at the workflow's seams: scripted task dialogs and HTTP clients, a
+// recording shell, a fake clock and pump, a fixed proxy source and registry.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dmApplication/DialogDesigns.h"
+#include "dmApplication/TApplicationData.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/MessagePump.h"
+#include "platform/ProxySource.h"
+#include "platform/ShellLauncher.h"
+#include "platform/TaskDialog.h"
+#include "utils/RegistryView.h"
+#include "utils/ShellFolders.h"
+
+namespace tarnwell::test {
+
+// A task dialog without a window system. A modal Show runs the next scripted
+// user action and returns; a non-modal one leaves a "window" up until a close.
+class ScriptedTaskDialog : public TaskDialog {
+ public:
+  using Action = std::function<void(ScriptedTaskDialog&)>;
+
+  ScriptedTaskDialog(TaskDialogSettings settings, std::deque<Action>* modalScript, int* alive);
+  ~ScriptedTaskDialog() override;
+
+  // What a user does to the window.
+  void PressButton(int value) { ButtonPressed(value); }
+  void PressEscape() { EscapePressed(); }
+  void PressCloseBox() { CloseRequested(); }
+
+  bool WindowExists() const override { return windowExists_; }
+  void InvalidateWindow() override { ++invalidations; }
+  void SetDoubleBuffered(bool on) override { doubleBuffered = on; }
+
+  int shows = 0;
+  int invalidations = 0;
+  bool doubleBuffered = false;
+
+ protected:
+  void ShowWindow() override;
+  void EndWindow() override { windowExists_ = false; }
+  void ProgressChanged() override {}
+  void ExpandoLinesChanged() override {}
+
+ private:
+  std::deque<Action>* modalScript_;
+  int* alive_;
+  bool windowExists_ = false;
+};
+
+// Makes scripted dialogs; answers each kind of modal dialog from its own queue.
+class ScriptedDialogFactory : public DialogFactory {
+ public:
+  std::unique_ptr<TaskDialog> CreateTaskDialog(TaskDialogSettings settings) override;
+
+  // Scripted user actions, one per modal show; an empty queue presses the close box.
+  std::deque<ScriptedTaskDialog::Action> existsScript;
+  std::deque<ScriptedTaskDialog::Action> silentScript;
+
+  ScriptedTaskDialog* downloadDialog = nullptr;  // valid while the workflow lives
+  ScriptedTaskDialog* existsDialog = nullptr;    // valid while the workflow lives
+  int silentPromptsCreated = 0;
+  int silentPromptsAlive = 0;
+  int dialogsAlive = 0;
+
+ private:
+  std::deque<ScriptedTaskDialog::Action> noScript_;
+};
+
+// Presses a button of a modal dialog.
+ScriptedTaskDialog::Action Press(int value);
+ScriptedTaskDialog::Action CloseBox();
+
+// One stream transfer as the client would report it.
+struct TransferScript {
+  std::int64_t announced = 0;          // OnWorkBegin's count; 0 for none
+  std::vector<std::string> blocks;     // handed on in this order
+  bool failAfterBlocks = false;        // throw once every block was handed on
+};
+
+class ScriptedHttpFactory;
+
+// Answers text GETs from the factory's replies and streams the factory's
+// transfer into the sink, raising the work events like the real client.
+class ScriptedHttpClient : public HttpClient {
+ public:
+  explicit ScriptedHttpClient(ScriptedHttpFactory& factory);
+  ~ScriptedHttpClient() override;
+
+  std::string Get(const std::string& url) override;
+  void Get(const std::string& url, ByteSink& sink) override;
+  void Disconnect() override;
+
+  int disconnects = 0;
+  bool throwOnDisconnect = false;
+
+ private:
+  ScriptedHttpFactory& factory_;
+  bool connected_ = false;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"  // GCC 12 false alarm in the name chain
+TARNWELL_EXCEPTION(EScriptedNetworkError, Exception);
+#pragma GCC diagnostic pop
+
+class ScriptedHttpFactory : public HttpClientFactory {
+ public:
+  std::unique_ptr<HttpClient> Create() override;
+
+  // Replies to text GETs in order; a missing reply throws EScriptedNetworkError.
+  std::deque<std::string> replies;
+  TransferScript transfer;
+
+  // What was asked, and how many clients were alive when it was.
+  std::vector<std::string> queryUrls;
+  std::vector<HttpProxyParams> queryProxies;
+  std::vector<int> aliveAtQuery;
+  std::vector<std::string> downloadUrls;
+  int alive = 0;
+  int created = 0;
+  ScriptedHttpClient* downloader = nullptr;  // the first client made; valid while the workflow lives
+  int downloaderDisconnectsAtRelease = -1;
+};
+
+class RecordingLauncher : public ShellLauncher {
+ public:
+  void Open(const std::string& path) noexcept override { opened.push_back(path); }
+  std::vector<std::string> opened;
+};
+
+// A tick counter that moves only when told to, or by a fixed step per reading.
+class FakeClock : public Clock {
+ public:
+  std::uint32_t GetTickCount() override {
+    const std::uint32_t now = tick;
+    tick += stepPerReading;
+    return now;
+  }
+  void Sleep(std::uint32_t milliseconds) override {
+    sleeps.push_back(milliseconds);
+    tick += milliseconds;
+  }
+  std::uint32_t tick = 0;
+  std::uint32_t stepPerReading = 0;
+  std::vector<std::uint32_t> sleeps;
+};
+
+// Counts pumps; runs the action scripted for the Nth pump (1-based).
+class FakePump : public MessagePump {
+ public:
+  void ProcessMessages() override {
+    ++pumps;
+    auto action = atPump.find(pumps);
+    if (action != atPump.end()) action->second();
+  }
+  int pumps = 0;
+  std::map<int, std::function<void()>> atPump;
+};
+
+class FixedProxySource : public ProxySource {
+ public:
+  bool Query(InternetProxyInfo& info) const override {
+    if (!succeeds) return false;
+    info = setting;
+    return true;
+  }
+  bool succeeds = true;
+  InternetProxyInfo setting;
+};
+
+// A registry holding only the current user's shell folders given.
+class FixedRegistryView : public RegistryView {
+ public:
+  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override;
+  std::map<std::string, std::string> shellFolders;  // value name to path
+};
+
+// A fresh temporary folder, removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::string ReadFile(const std::filesystem::path& path);
+// Names of everything in folder, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+
+// The workflow wired to fresh doubles, its local application-data folder in
+// a temporary folder.
+struct WorkflowRig {
+  WorkflowRig();
+
+  std::string FirmwareFolder() const;  // ends in "/"
+  std::unique_ptr<TApplicationData> Make();
+
+  TempFolder temp;
+  ScriptedDialogFactory dialogs;
+  ScriptedHttpFactory http;
+  RecordingLauncher shell;
+  FixedProxySource proxy;
+  FixedRegistryView registry;
+  FakeClock clock;
+  FakePump pump;
+  std::string serviceUrl = "http://127.0.0.1/downloads/getfile.aspx?md5=";
+};
+
+}  // namespace tarnwell::test
