@@ -99,7 +99,9 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   Set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   Set(handle, CURLOPT_NOSIGNAL, 1L);
-  Set(handle, CURLOPT_BUFFERSIZE, kReceiveBlock);
+  // libcurl 7.88 refuses this once a handle has failed to resolve a host; the
+  // default buffer then serves just as well, as blocks never exceed it.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBlock);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   Set(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "HttpTestHelpers.h"
+#include "RawHttpServer.h"
+#include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpErrors.h"
+
+namespace tarnwell::testing {
+namespace {
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return bytes;
+}
+
+TEST(HttpReply, EachFramingDeliversTheBodyWithWorkEvents) {
+  const std::string big = Pattern(100000);
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    std::string body;
+    std::int64_t max;
+  };
+  const Case cases[] = {
+      {"announced length", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, big), big, 100000},
+      {"announced length in pieces",
+       ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + big.substr(0, 10)},
+                      {big.substr(10, 50000), std::chrono::milliseconds(20)},
+                      {big.substr(50010), std::chrono::milliseconds(20)}}},
+       big, 100000},
+      {"chunked",
+       SimpleReply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"},
+                   Chunked({big.substr(0, 1), big.substr(1, 70000), big.substr(70001)})),
+       big, 0},
+      {"chunked with trailer, mixed-case coding",
+       SimpleReply("HTTP/1.1 200 OK", {"Transfer-Encoding: Chunked", "Content-Length: 5"},
+                   "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n"),
+       "abc", 0},
+      {"until the close", SimpleReply("HTTP/1.1 200 OK", {}, big), big, 0},
+      {"until the close, HTTP/1.0", SimpleReply("HTTP/1.0 200 OK", {"Connection: close"}, "short"), "short", 0},
+      {"reset ends a body that runs until the close", SimpleReply("HTTP/1.1 200 OK", {}, "tail", AfterReply::Reset),
+       "tail", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(c.reply);
+    CurlHttpClient client;
+    WorkLog log;
+    log.Attach(client);
+    StringSink sink;
+    client.Get(server.Url("/f.bin"), sink);
+    EXPECT_EQ(sink.bytes, c.body);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"begin " + std::to_string(c.max), "end"}));
+    EXPECT_EQ(log.Last(), static_cast<std::int64_t>(c.body.size()));
+    log.ExpectBlocks();
+  }
+}
+
+TEST(HttpReply, RepliesWithoutBodyRaiseNoEvents) {
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+  };
+  const Case cases[] = {
+      {"204", SimpleReply("HTTP/1.1 204 No Content", {}, "")},
+      {"length 0", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 0"}, "")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(c.reply);
+    CurlHttpClient client;
+    WorkLog log;
+    log.Attach(client);
+    StringSink sink;
+    client.Get(server.Url("/"), sink);
+    EXPECT_EQ(client.Get(server.Url("/")), "");
+    EXPECT_EQ(sink.bytes, "");
+    EXPECT_TRUE(log.events.empty());
+  }
+}
+
+TEST(HttpReply, ContinueIsSkipped) {
+  RawHttpServer server(SimpleReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK", {"Content-Length: 4"}, "body"));
+  CurlHttpClient client;
+  EXPECT_EQ(client.Get(server.Url("/")), "body");
+}
+
+TEST(HttpReply, TextKeepsLineBreaksAndBlanksAndMasksNonAscii) {
+  const struct {
+    const char* contentType;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"text/plain", "\r\n", "\r\n"},
+      {"text/plain", " http://h/f.bin \n", " http://h/f.bin \n"},
+      {"text/plain; charset=utf-8", "caf\xC3\xA9 \xE2\x82\xAC!", "caf? ?!"},
+      {"text/html", "caf\xC3\xA9", "caf??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contentType);
+    RawHttpServer server(SimpleReply("HTTP/1.1 200 OK",
+                                     {std::string("Content-Type: ") + c.contentType,
+                                      "Content-Length: " + std::to_string(c.body.size())},
+                                     c.body));
+    CurlHttpClient client;
+    EXPECT_EQ(client.Get(server.Url("/")), c.text);
+  }
+}
+
+TEST(HttpReply, FailingStatusesThrowWithStatusLineAndBodyAndKeepTheSinkClean) {
+  struct Case {
+    std::string statusLine;
+    std::vector<std::string> headers;
+    std::string body;
+    int code;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 302 Found", {"Location: http://elsewhere.example/f.bin"}, "moved", 302},
+      {"HTTP/1.1 200 OK", {"Location: http://elsewhere.example/f.bin"}, "here", 200},
+      {"HTTP/1.1 401 Unauthorized", {"WWW-Authenticate: Basic realm=\"x\""}, "who?", 401},
+      {"HTTP/1.1 407 Proxy Authentication Required", {"Proxy-Authenticate: Basic realm=\"x\""}, "proxy", 407},
+      {"HTTP/1.1 404 Not Found", {"Content-Type: text/plain; charset=utf-8"}, "gone \xC3\xA9\r\n", 404},
+      {"HTTP/1.1 500 Internal Server Error  ", {}, "broken", 500},
+      {"HTTP/1.1 304 Not Modified", {}, "", 304},
+      {"HTTP/1.1 102 Processing", {}, "", 102},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statusLine);
+    std::vector<std::string> headers = c.headers;
+    if (c.code >= 200) headers.push_back("Content-Length: " + std::to_string(c.body.size()));
+    RawHttpServer server(SimpleReply(c.statusLine, headers, c.body));
+    CurlHttpClient client;
+    WorkLog log;
+    log.Attach(client);
+    StringSink sink;
+    const auto error = Thrown<EIdHTTPProtocolException>([&] { client.Get(server.Url("/f.bin"), sink); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ClassName(), "EIdHTTPProtocolException");
+    EXPECT_EQ(error->ErrorCode(), c.code);
+    EXPECT_EQ(error->Message(), c.statusLine);
+    EXPECT_EQ(error->ErrorMessage(), c.code == 404 ? "gone ?\r\n" : c.body);
+    EXPECT_EQ(sink.bytes, "");
+    if (c.body.empty()) {
+      EXPECT_TRUE(log.events.empty());
+    } else {
+      EXPECT_EQ(log.events, (std::vector<std::string>{"begin " + std::to_string(c.body.size()), "end"}));
+      EXPECT_EQ(log.Last(), static_cast<std::int64_t>(c.body.size()));
+    }
+  }
+}
+
+TEST(HttpReply, CreatedWithLocationSucceeds) {
+  RawHttpServer server(SimpleReply("HTTP/1.1 201 Created", {"Location: /new", "Content-Length: 3"}, "new"));
+  CurlHttpClient client;
+  EXPECT_EQ(client.Get(server.Url("/")), "new");
+}
+
+TEST(HttpReply, FailuresOfHandlersAndSinkEndTheReadOnceAndPropagate) {
+  const std::string body = Pattern(300000);
+  struct ThrowingSink : ByteSink {
+    void Write(const char*, std::size_t) override { throw Exception("disk full"); }
+  };
+  for (const bool sinkFails : {false, true}) {
+    SCOPED_TRACE(sinkFails ? "sink" : "handler");
+    RawHttpServer server(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 300000"}, body));
+    CurlHttpClient client;
+    WorkLog log;
+    log.Attach(client);
+    if (!sinkFails) log.onWork = [](HttpClient&, std::int64_t) { throw Exception("handler failed"); };
+    StringSink good;
+    ThrowingSink bad;
+    ByteSink& sink = sinkFails ? static_cast<ByteSink&>(bad) : good;
+    const auto error = Thrown<Exception>([&] { client.Get(server.Url("/"), sink); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), sinkFails ? "disk full" : "handler failed");
+    EXPECT_EQ(log.ends, 1);
+    EXPECT_EQ(log.counts.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
