@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "MemoryRegistry.h"
 #include "TempDir.h"
@@ -62,27 +63,55 @@ TEST(ShellFolders, MissingKeyNonTextValueAndUnknownKindGiveEmpty) {
   EXPECT_EQ(GetShellFolder(static_cast<K>(255), registry), "");
 }
 
-TEST(ShellFolders, AllUsersKindsReadTheMachineRoot) {
-  struct RootCase {
+TEST(ShellFolders, EachKindReadsItsValueUnderItsRoot) {
+  struct KindCase {
     K Kind;
-    RegistryRoot Root;
     const char* Value;
   };
-  const RootCase cases[] = {
-      {K::sfCommonDesktop, RegistryRoot::LocalMachine, "Common Desktop"},
-      {K::sfCommonAdministrativeTools, RegistryRoot::LocalMachine, "Common Administrative Tools"},
-      {K::sfCommonVideo, RegistryRoot::LocalMachine, "CommonVideo"},
-      {K::sfFonts, RegistryRoot::CurrentUser, "Fonts"},
-      {K::sfAdministrativeTools, RegistryRoot::CurrentUser, "Administrative Tools"},
-      {K::sfTemplates, RegistryRoot::CurrentUser, "Templates"},
+  const auto cu = RegistryRoot::CurrentUser;
+  const auto lm = RegistryRoot::LocalMachine;
+  const std::pair<RegistryRoot, KindCase> cases[] = {
+      {cu, {K::sfAdministrativeTools, "Administrative Tools"}},
+      {cu, {K::sfAppData, "AppData"}},
+      {cu, {K::sfCache, "Cache"}},
+      {cu, {K::sfCDBurning, "CD Burning"}},
+      {cu, {K::sfCookies, "Cookies"}},
+      {cu, {K::sfDesktop, "Desktop"}},
+      {cu, {K::sfFavorites, "Favorites"}},
+      {cu, {K::sfFonts, "Fonts"}},
+      {cu, {K::sfHistory, "History"}},
+      {cu, {K::sfLocalAppData, "Local AppData"}},
+      {cu, {K::sfLocalSettings, "Local Settings"}},
+      {cu, {K::sfMyMusic, "My Music"}},
+      {cu, {K::sfMyPictures, "My Pictures"}},
+      {cu, {K::sfMyVideo, "My Video"}},
+      {cu, {K::sfNetHood, "NetHood"}},
+      {cu, {K::sfPersonal, "Personal"}},
+      {cu, {K::sfPrintHood, "PrintHood"}},
+      {cu, {K::sfPrograms, "Programs"}},
+      {cu, {K::sfRecent, "Recent"}},
+      {cu, {K::sfSendTo, "SendTo"}},
+      {cu, {K::sfStartMenu, "Start Menu"}},
+      {cu, {K::sfStartup, "Startup"}},
+      {cu, {K::sfTemplates, "Templates"}},
+      {lm, {K::sfCommonAdministrativeTools, "Common Administrative Tools"}},
+      {lm, {K::sfCommonAppData, "Common AppData"}},
+      {lm, {K::sfCommonDesktop, "Common Desktop"}},
+      {lm, {K::sfCommonDocuments, "Common Documents"}},
+      {lm, {K::sfCommonFavorites, "Common Favorites"}},
+      {lm, {K::sfCommonPrograms, "Common Programs"}},
+      {lm, {K::sfCommonStartMenu, "Common Start Menu"}},
+      {lm, {K::sfCommonStartup, "Common Startup"}},
+      {lm, {K::sfCommonTemplates, "Common Templates"}},
+      {lm, {K::sfCommonMusic, "CommonMusic"}},
+      {lm, {K::sfCommonPictures, "CommonPictures"}},
+      {lm, {K::sfCommonVideo, "CommonVideo"}},
   };
-  for (const auto& c : cases) {
+  for (const auto& [root, c] : cases) {
     SCOPED_TRACE(c.Value);
     MemoryRegistry registry;
-    registry.SetKey(c.Root, kShellFolders, {{c.Value, "/right"}});
-    const RegistryRoot other =
-        c.Root == RegistryRoot::CurrentUser ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser;
-    registry.SetKey(other, kShellFolders, {{c.Value, "/wrong"}});
+    registry.SetKey(root, kShellFolders, {{c.Value, "/right"}});
+    registry.SetKey(root == cu ? lm : cu, kShellFolders, {{c.Value, "/wrong"}});
     EXPECT_EQ(GetShellFolder(c.Kind, registry), "/right/");
   }
 }
