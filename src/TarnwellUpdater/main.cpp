@@ -14,7 +14,7 @@
 #include "crash/CrashReporter.h"
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/TApplicationData.h"
-#include "platform/http/CurlHttpClient.h"
+#include "platform/http/CurlHttpClientFactory.h"
 #include "platform/http/EnvironmentProxySource.h"
 #include "platform/qt/QtDialogFactory.h"
 #include "platform/qt/QtMessagePump.h"
