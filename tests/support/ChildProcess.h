@@ -8,7 +8,8 @@
 
 namespace tarnwell::testing {
 
-// A program started without a shell, its output going to logFile; stopped
+// A program started without a shell, its output going to logFile, killed
+// when the thread that started it ends (so a crashed test leaves none); stopped
 // (SIGTERM, then SIGKILL after a grace period) and reaped at destruction.
 class ChildProcess {
  public:
