@@ -19,6 +19,7 @@ E2E_DISPLAY=""
 E2E_XVFB_PID=""
 E2E_XEV_PID=""
 E2E_SERVICE_DIR=""
+E2E_LOG_START=0
 E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
@@ -90,7 +91,7 @@ e2e_cleanup() {
 
 running() {
   local state
-  read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || return 1
+  { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null || return 1
   [ "$state" != Z ]
 }
 
@@ -138,6 +139,8 @@ start_service() {
   bash "$E2E_SERVICE_TOOL" init "$E2E_SERVICE_DIR" "$@" >/dev/null
   bash "$E2E_SERVICE_TOOL" publish "$E2E_SERVICE_DIR" "$file" >/dev/null
   SERVICE_URL=$(bash "$E2E_SERVICE_TOOL" start "$E2E_SERVICE_DIR")
+  # The start's own readiness probes are not the program's requests.
+  E2E_LOG_START=$(wc -l <"$E2E_SERVICE_DIR/logs/access.log")
   note "service at $SERVICE_URL"
 }
 
@@ -211,10 +214,11 @@ press() {
     fail "could not press $2"
 }
 
+# screenshot WINDOW NAME: a picture of that window into the artefacts folder.
 screenshot() {
-  DISPLAY=$E2E_DISPLAY timeout 20 import -window root "$E2E_ARTEFACTS/$1.png" ||
-    fail "screenshot $1 failed"
-  note "screenshot $E2E_ARTEFACTS/$1.png"
+  DISPLAY=$E2E_DISPLAY timeout 20 import -window "$1" "$E2E_ARTEFACTS/$2.png" ||
+    fail "screenshot $2 failed"
+  note "screenshot $E2E_ARTEFACTS/$2.png"
 }
 
 # Watches the screen for any window being mapped, from now on; returns once
@@ -251,6 +255,6 @@ folder_state() {
 }
 
 queries_sent() {
-  grep -o '"GET /downloads/getfile.aspx?md5=[^ ]*' "$E2E_SERVICE_DIR/logs/access.log" |
-    sed 's/.*md5=//' || true
+  tail -n "+$((E2E_LOG_START + 1))" "$E2E_SERVICE_DIR/logs/access.log" |
+    grep -o '"GET /downloads/getfile.aspx?md5=[^ ]*' | sed 's/.*md5=//' || true
 }

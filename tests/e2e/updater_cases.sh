@@ -54,7 +54,7 @@ case_current_shows_exists_dialog() {
   run_updater
   window=$(find_window '^Tarnwell Updater')
   sleep 0.5 # let it paint before the picture
-  screenshot exists-dialog
+  screenshot "$window" exists-dialog
   press "$window" Escape
   expect_exit 0
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
@@ -81,7 +81,7 @@ case_silent_newer_yes() {
   run_updater /SilentCheck
   window=$(find_window '^Information')
   sleep 0.5
-  screenshot silent-prompt
+  screenshot "$window" silent-prompt
   # Yes is the default button.
   press "$window" Return
   expect_exit 0
@@ -109,7 +109,7 @@ case_cancel_slow_download() {
   window=$(find_window '^Tarnwell Updater')
   # The dialog repaints only at its once-a-second refresh.
   sleep 2.5
-  screenshot download-dialog
+  screenshot "$window" download-dialog
   press "$window" Escape
   expect_exit 0
   partial=$FIRMWARE_DIR/$NEW_NAME

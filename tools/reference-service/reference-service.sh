@@ -171,7 +171,7 @@ wait_for_reply() {
 # counts as gone.
 alive() {
   local state
-  read -r _ _ state _ <"/proc/$1/stat" 2>/dev/null || return 1
+  { read -r _ _ state _ <"/proc/$1/stat"; } 2>/dev/null || return 1
   [ "$state" != Z ]
 }
 
