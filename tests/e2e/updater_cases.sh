@@ -62,6 +62,52 @@ case_current_shows_exists_dialog() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# ExistsDialog by keyboard: focus starts on its first command link.
+case_exists_run_existing() {
+  setup_current
+  local before window
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater')
+  press "$window" space
+  expect_exit 0
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ "$(launches)" = "$FIRMWARE_DIR/$NEW_NAME" ] ||
+    fail "expected a launch of the existing file, got: $(launches)"
+}
+
+# Redownload asks again as if nothing were there and replaces the file of the
+# same name.
+case_exists_redownload() {
+  setup_current
+  local window current_md5
+  current_md5=$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")
+  run_updater
+  window=$(find_window '^Tarnwell Updater')
+  press "$window" Tab
+  press "$window" space
+  expect_exit 0
+  expect_query_for "$current_md5"$'\n'0
+  expect_only_new_file_launched
+  grep -q '"GET /files/' "$E2E_SERVICE_DIR/logs/access.log" || fail "nothing was downloaded"
+}
+
+# A failure ends the run with the exception's class and message and a
+# non-zero exit code, and touches nothing.
+case_unreachable_service_fails() {
+  setup_newer_available
+  local before
+  before=$(folder_state)
+  bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR"
+  run_updater
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a failed run ended with exit code 0"
+  grep -q 'EIdSocketError' "$E2E_WORK/program.err" "$E2E_WORK/program.out" ||
+    fail "the failure's class is not reported"
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
 case_silent_nothing_newer() {
   setup_current
   local before
