@@ -143,8 +143,11 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
                                   settings.ExpandoRichText ? Qt::RichText : Qt::PlainText, "expandoLines");
     column->addWidget(expandoLines_);
   }
-  if (settings.CommandLinks) {
-    for (const auto& button : settings.CustomButtons) column->addWidget(MakeButton(button, true));
+  if (settings.CommandLinks && !settings.CustomButtons.empty()) {
+    auto* links = new QVBoxLayout;
+    links->setSpacing(2);
+    for (const auto& button : settings.CustomButtons) links->addWidget(MakeButton(button, true));
+    column->addLayout(links);
   }
   return area;
 }
@@ -157,10 +160,9 @@ QWidget* TaskDialogWindow::BuildButtonBar(const TaskDialogSettings& settings) {
   if (settings.ExpandoVisible) {
     expander_ = new QToolButton(bar);
     expander_->setObjectName("expander");
-    expander_->setCheckable(true);
     expander_->setAutoRaise(true);
     expander_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(expander_, &QToolButton::toggled, this, [this](bool on) { SetExpanded(on); });
+    connect(expander_, &QToolButton::clicked, this, [this] { SetExpanded(!expanded_); });
     row->addWidget(expander_);
   }
   row->addStretch(1);
@@ -212,6 +214,7 @@ QWidget* TaskDialogWindow::MakeButton(const TaskDialogButton& button, bool comma
 
 void TaskDialogWindow::SetExpanded(bool expanded) {
   if (expander_ == nullptr || expandoLines_ == nullptr) return;
+  expanded_ = expanded;
   expander_->setText(expanded ? expandoHideText_ : expandoShowText_);
   expander_->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
   expandoLines_->setVisible(expanded);

@@ -53,6 +53,7 @@ class TaskDialogWindow : public QDialog {
   QProgressBar* progressBar_ = nullptr;
   QToolButton* expander_ = nullptr;
   QLabel* expandoLines_ = nullptr;
+  bool expanded_ = false;
 };
 
 }  // namespace tarnwell
