@@ -231,6 +231,7 @@ class QtTaskDialogTest : public QObject {
     dialog.SetModalResult(0);
     QPushButton* stop = Find<QPushButton>(dialog, "button101");
     QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+    QCOMPARE(closes, 0);  // input waits for the pump
 
     pump.ProcessMessages();
     QCOMPARE(closes, 1);
