@@ -53,8 +53,9 @@ TEST(UpdateCheck, DownloadsTheNewFileDeletesTheOlderOnesAndLaunchesIt) {
   EXPECT_EQ(rig.DownloadDialog().ModalResult(), kResultSelfClosed);
   EXPECT_EQ(rig.DownloadDialog().ProgressPosition(), 100);
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{500});
-  EXPECT_EQ(rig.http.aliveAtQuery, std::vector<int>{2});
-  EXPECT_EQ(rig.http.alive, 1);  // the query client went with its RequestUpdate
+  // The query client lives through the download and goes with its RequestUpdate.
+  EXPECT_EQ(rig.http.aliveAtDownload, std::vector<int>{2});
+  EXPECT_EQ(rig.http.alive, 1);
 }
 
 TEST(UpdateCheck, TheSelfCloseAtTheFullBarStillCountsAsComplete) {

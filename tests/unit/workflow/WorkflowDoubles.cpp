@@ -89,6 +89,7 @@ std::string ScriptedHttpClient::Get(const std::string& url) {
 
 void ScriptedHttpClient::Get(const std::string& url, ByteSink& sink) {
   factory_.downloadUrls.push_back(url);
+  factory_.aliveAtDownload.push_back(factory_.alive);
   const TransferScript& script = factory_.transfer;
   // A body of length 0 is not read at all: no work events.
   if (script.blocks.empty() && !script.failAfterBlocks) return;

@@ -129,6 +129,7 @@ class ScriptedHttpFactory : public HttpClientFactory {
   std::vector<HttpProxyParams> queryProxies;
   std::vector<int> aliveAtQuery;
   std::vector<std::string> downloadUrls;
+  std::vector<int> aliveAtDownload;
   int alive = 0;
   int created = 0;
   ScriptedHttpClient* downloader = nullptr;  // the first client made; valid while the workflow lives

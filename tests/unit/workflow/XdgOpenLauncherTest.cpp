@@ -57,7 +57,7 @@ TEST(XdgOpenLauncher, AMissingProgramIsNotReported) {
   TempFolder empty;
   ::setenv("PATH", empty.Path().c_str(), 1);
   XdgOpenLauncher launcher;
-  EXPECT_NO_FATAL_FAILURE(launcher.Open("/tmp/fw.bin"));
+  launcher.Open("/tmp/fw.bin");
   ::setenv("PATH", oldPath.c_str(), 1);
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
