@@ -26,6 +26,7 @@ namespace {
 
 struct Measure {
   double seconds = 0;
+  double cpuSeconds = 0;
   long maxRssKiB = 0;
   bool ok = false;
 };
@@ -71,6 +72,8 @@ Measure InChild(Child child) {
   Measure measure;
   measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   measure.maxRssKiB = usage.ru_maxrss;
+  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  measure.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
   measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return measure;
 }
@@ -91,22 +94,39 @@ int main(int argc, char** argv) {
   std::vector<Measure> runs[2];
   std::uintmax_t size = 0;
   for (int round = 0; round < rounds; ++round) {
-    const Measure client = InChild([&] { return DownloadWithClient(url, ours); });
-    size = std::filesystem::exists(ours) ? std::filesystem::file_size(ours) : 0;
-    std::filesystem::remove(ours);
-    const Measure curl = InChild([&] {
-      ::execlp("curl", "curl", "-s", "-f", "-o", theirs.c_str(), url.c_str(), static_cast<char*>(nullptr));
-      return 127;
-    });
-    const auto curlSize = std::filesystem::exists(theirs) ? std::filesystem::file_size(theirs) : 0;
-    std::filesystem::remove(theirs);
+    const auto runClient = [&] {
+      const Measure m = InChild([&] { return DownloadWithClient(url, ours); });
+      size = std::filesystem::exists(ours) ? std::filesystem::file_size(ours) : 0;
+      std::filesystem::remove(ours);
+      return m;
+    };
+    std::uintmax_t curlSize = 0;
+    const auto runCurl = [&] {
+      const Measure m = InChild([&] {
+        ::execlp("curl", "curl", "-s", "-f", "-o", theirs.c_str(), url.c_str(), static_cast<char*>(nullptr));
+        return 127;
+      });
+      curlSize = std::filesystem::exists(theirs) ? std::filesystem::file_size(theirs) : 0;
+      std::filesystem::remove(theirs);
+      return m;
+    };
+    // Alternate who goes first, so that neither always meets the other's writeback.
+    Measure client;
+    Measure curl;
+    if (round % 2 == 0) {
+      client = runClient();
+      curl = runCurl();
+    } else {
+      curl = runCurl();
+      client = runClient();
+    }
     if (!client.ok || !curl.ok || curlSize != size) {
       std::cerr << "a download failed (client " << client.ok << ", curl " << curl.ok << ", sizes " << size << "/"
                 << curlSize << ")\n";
       return 1;
     }
-    std::printf("round %d: client %.3f s %ld KiB, curl %.3f s %ld KiB\n", round + 1, client.seconds,
-                client.maxRssKiB, curl.seconds, curl.maxRssKiB);
+    std::printf("round %d: client %.3f s (cpu %.3f s) %ld KiB, curl %.3f s (cpu %.3f s) %ld KiB\n", round + 1,
+                client.seconds, client.cpuSeconds, client.maxRssKiB, curl.seconds, curl.cpuSeconds, curl.maxRssKiB);
     runs[0].push_back(client);
     runs[1].push_back(curl);
   }
@@ -116,15 +136,18 @@ int main(int argc, char** argv) {
     auto& r = runs[i];
     std::sort(r.begin(), r.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
     median[i].seconds = r[r.size() / 2].seconds;
+    std::sort(r.begin(), r.end(), [](const Measure& a, const Measure& b) { return a.cpuSeconds < b.cpuSeconds; });
+    median[i].cpuSeconds = r[r.size() / 2].cpuSeconds;
     for (const auto& m : r) median[i].maxRssKiB = std::max(median[i].maxRssKiB, m.maxRssKiB);
   }
   const double mib = static_cast<double>(size) / (1 << 20);
   std::printf("size %.0f MiB, %d rounds\n", mib, rounds);
   const char* names[2] = {"client", "curl  "};
   for (int i = 0; i < 2; ++i) {
-    std::printf("%s: median %.3f s (%.0f MiB/s), peak RSS %ld KiB\n", names[i], median[i].seconds,
-                mib / median[i].seconds, median[i].maxRssKiB);
+    std::printf("%s: median %.3f s (%.0f MiB/s), median cpu %.3f s, peak RSS %ld KiB\n", names[i],
+                median[i].seconds, mib / median[i].seconds, median[i].cpuSeconds, median[i].maxRssKiB);
   }
-  std::printf("time ratio client/curl (medians): %.3f\n", median[0].seconds / median[1].seconds);
+  std::printf("time ratio client/curl (medians): wall %.3f, cpu %.3f\n", median[0].seconds / median[1].seconds,
+              median[0].cpuSeconds / median[1].cpuSeconds);
   return 0;
 }

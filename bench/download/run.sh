@@ -3,6 +3,8 @@
 # with size) from nginx on loopback and downloads each with CurlHttpClient and
 # with curl, in one run. Prints times, their ratio and peak memory.
 #   bench/download/run.sh [rounds]
+# The downloads go to OUT_DIR (default: a folder in /dev/shm when it exists,
+# so that disk writeback does not drown the difference between the two).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-5}
@@ -15,14 +17,18 @@ cmake --build "$build" --target bench_download | grep -E "error|FAILED" || true
 [ -x "$build/bench/download/bench_download" ] || { echo "bench_download did not build" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/tarnwell-bench-XXXXXX)
+out=""
 nginx_pid=""
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" "$out"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/root" "$work/out" "$work/tmp"
+out_parent=${OUT_DIR:-}
+[ -z "$out_parent" ] && [ -d /dev/shm ] && out_parent=/dev/shm
+out=$(mktemp -d "${out_parent:-/tmp}/tarnwell-bench-out-XXXXXX")
+mkdir -p "$work/root" "$work/tmp"
 head -c $((64 << 20)) /dev/urandom >"$work/root/64m.bin"
 head -c $((1 << 30)) /dev/urandom >"$work/root/1g.bin"
 
@@ -56,5 +62,5 @@ done
 
 for file in 64m.bin 1g.bin; do
   echo "== $file"
-  "$build/bench/download/bench_download" "http://127.0.0.1:$port/$file" "$work/out" "$rounds"
+  "$build/bench/download/bench_download" "http://127.0.0.1:$port/$file" "$out" "$rounds"
 done

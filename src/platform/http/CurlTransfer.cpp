@@ -11,8 +11,10 @@
 namespace tarnwell {
 namespace {
 
-// The size of libcurl's receive buffer and so the largest block handed on.
-constexpr long kReceiveBlock = 32768;
+// libcurl's receive buffer, as large as the curl tool's: fewer reads for a
+// big download. Body bytes still come to the write callback in pieces of at
+// most 16 KiB, whatever the buffer's size.
+constexpr long kReceiveBuffer = 102400;
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* receiver) {
   const size_t length = size * count;
@@ -101,7 +103,7 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   Set(handle, CURLOPT_NOSIGNAL, 1L);
   // libcurl 7.88 refuses this once a handle has failed to resolve a host; the
   // default buffer then serves just as well, as blocks never exceed it.
-  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBlock);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   Set(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
