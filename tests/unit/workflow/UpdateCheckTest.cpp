@@ -181,6 +181,21 @@ TEST(UpdateCheck, TheExactSameNameIsDeletedBeforeTheDownloadAndSurvivesTheCleanU
   EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
 }
 
+TEST(UpdateCheck, ALinkAtTheTargetIsReplacedAndNeverFollowed) {
+  UpdateRig rig;
+  const fs::path outside = rig.temp.Path() / "outside.txt";
+  WriteFile(outside, "keep me");
+  fs::create_symlink(outside, rig.NewFile());
+  rig.http.replies = {kNewUrl};
+  auto app = rig.Make();
+
+  app->CheckForUpdate();
+
+  EXPECT_EQ(ReadFile(outside), "keep me");
+  EXPECT_FALSE(fs::is_symlink(rig.NewFile()));
+  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+}
+
 TEST(UpdateCheck, ARefusedFileNameTouchesNothing) {
   const char* replies[] = {"http://127.0.0.1/fw/", "http://127.0.0.1/..%2F..%2Fx", "http://127.0.0.1/%2E%2E%5Cx",
                            "http://127.0.0.1/a%00b"};
