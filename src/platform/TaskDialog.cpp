@@ -14,6 +14,10 @@ TaskDialog::TaskDialog(TaskDialogSettings settings) : settings_(std::move(settin
 TaskDialog::~TaskDialog() = default;
 
 void TaskDialog::Show() {
+  if (open_ && !settings_.Modal) {
+    ShowWindow();  // already on screen: only brought to the front
+    return;
+  }
   if (settings_.AllowCancel) modalResult_ = kCancelResult;
   open_ = true;
   ShowWindow();

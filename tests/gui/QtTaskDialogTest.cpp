@@ -55,8 +55,10 @@ class QtTaskDialogTest : public QObject {
     QVERIFY(dialog.Window()->isVisible());
     QCOMPARE(dialog.Window()->windowTitle(), QString("Caption"));
 
-    dialog.Show();  // already on screen: only raised
+    dialog.SetModalResult(0);
+    dialog.Show();  // already on screen: only raised, the result stays
     QCOMPARE(LiveTaskWindows(), 1);
+    QCOMPARE(dialog.ModalResult(), 0);
   }
 
   void buttonPressSettlesResultResetsBarAndCloses() {
