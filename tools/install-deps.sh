@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
   nginx tinyproxy curl
+  ca-certificates openssl
   xvfb xauth xdotool x11-utils imagemagick
 )
 

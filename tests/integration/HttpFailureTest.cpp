@@ -103,8 +103,11 @@ TEST(HttpFailure, ConnectFailuresAreSocketErrors) {
   const Failure proxyRefused = FailureOf(client, "http://update.dolvin.example/");
   EXPECT_EQ(proxyRefused.className, "EIdSocketError");
   EXPECT_EQ(proxyRefused.message, refused);
-  client.ProxyParams = {"no-such-proxy.invalid", 3128};
-  EXPECT_EQ(FailureOf(client, "http://update.dolvin.example/").message, "Socket Error # 11001\r\nHost not found.");
+  for (const char* proxyHost : {"no-such-proxy.invalid", "user:secret@127.0.0.1", "http://127.0.0.1", "a b"}) {
+    SCOPED_TRACE(proxyHost);
+    client.ProxyParams = {proxyHost, 3128};
+    EXPECT_EQ(FailureOf(client, "http://update.dolvin.example/").message, "Socket Error # 11001\r\nHost not found.");
+  }
 }
 
 TEST(HttpFailure, ConnectThatIsNeverAnsweredTimesOut) {

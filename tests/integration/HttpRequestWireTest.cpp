@@ -19,12 +19,16 @@ ScriptedReply Ok() { return SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 2"}
 
 TEST(HttpRequestWire, DirectRequestCarriesExactlyOurHeaders) {
   RawHttpServer server(Ok());
+  const std::string host = "127.0.0.1:" + std::to_string(server.Port());
   CurlHttpClient client;
   // The fragment stays home; dot segments and escapes go out as written.
   EXPECT_EQ(client.Get(server.Url("/downloads/../getfile.aspx?md5=0%20x#part")), "ok");
-  ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0], "GET /downloads/../getfile.aspx?md5=0%20x HTTP/1.1\r\n"
-                                  "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n" + kTail);
+  // Credentials in a URL never turn into an Authorization header.
+  EXPECT_EQ(client.Get("http://user:secret@" + host + "/f.bin"), "ok");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[0],
+            "GET /downloads/../getfile.aspx?md5=0%20x HTTP/1.1\r\nHost: " + host + "\r\n" + kTail);
+  EXPECT_EQ(server.Requests()[1], "GET /f.bin HTTP/1.1\r\nHost: " + host + "\r\n" + kTail);
 }
 
 TEST(HttpRequestWire, ThroughProxyTheRequestLineCarriesTheAbsoluteUrl) {

@@ -89,5 +89,18 @@ TEST_F(NginxTransfer, MissingFileIsAProtocolFailure) {
   EXPECT_EQ(sink.bytes, "");
 }
 
+TEST(NginxTls, HttpsVerifiesTheServersCertificate) {
+  NginxServer nginx(true);
+  WriteFile(nginx.Root() / "f.bin", "secret");
+  CurlHttpClient client;
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    const auto error = Thrown<EIdTransferError>(
+        [&] { client.Get("https://" + std::string(host) + ":" + std::to_string(nginx.TlsPort()) + "/f.bin"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message().rfind("libcurl error 60: SSL certificate problem", 0), 0u) << error->Message();
+  }
+}
+
 }  // namespace
 }  // namespace tarnwell::testing

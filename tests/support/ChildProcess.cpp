@@ -74,6 +74,15 @@ bool ChildProcess::Running() {
   return true;
 }
 
+int ChildProcess::Wait() {
+  if (pid_ < 0) return -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void ChildProcess::Stop() noexcept {
   if (pid_ < 0) return;
   ::kill(pid_, SIGTERM);

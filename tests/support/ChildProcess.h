@@ -20,6 +20,8 @@ class ChildProcess {
 
   // Whether the program is still running (reaps it when it has ended).
   bool Running();
+  // Waits for the program to end; its exit code, or -1 when a signal ended it.
+  int Wait();
   void Stop() noexcept;
 
  private:

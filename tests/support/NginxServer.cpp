@@ -7,7 +7,7 @@
 namespace tarnwell::testing {
 namespace {
 
-std::string Config(const std::filesystem::path& dir, int port) {
+std::string Config(const std::filesystem::path& dir, int port, int tlsPort) {
   const std::string d = dir.string();
   std::string config;
   // As root, nginx would hand its workers to "nobody", who cannot enter the temp folder.
@@ -29,26 +29,42 @@ std::string Config(const std::filesystem::path& dir, int port) {
       "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
       "    root " + d + "/root;\n"
       "    location /ssi/ { ssi on; ssi_types *; default_type text/plain; }\n"
-      "  }\n"
-      "}\n";
+      "  }\n";
+  if (tlsPort != 0) {
+    config += "  server {\n"
+              "    listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;\n"
+              "    ssl_certificate " + d + "/cert.pem;\n"
+              "    ssl_certificate_key " + d + "/key.pem;\n"
+              "    root " + d + "/root;\n"
+              "  }\n";
+  }
+  config += "}\n";
   return config;
 }
 
 }  // namespace
 
-NginxServer::NginxServer() {
+NginxServer::NginxServer(bool tls) {
   std::filesystem::create_directories(dir_.Path() / "tmp");
   std::filesystem::create_directories(Root() / "ssi");
+  if (tls) {
+    ChildProcess openssl({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                          "-nodes", "-days", "1", "-subj", "/CN=localhost", "-keyout",
+                          (dir_.Path() / "key.pem").string(), "-out", (dir_.Path() / "cert.pem").string()},
+                         dir_.Path() / "openssl.out");
+    if (openssl.Wait() != 0) throw std::runtime_error("openssl could not make a certificate");
+  }
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();
+    tlsPort_ = tls ? FreeLoopbackPort() : 0;
     const auto conf = dir_.Path() / "nginx.conf";
-    WriteFile(conf, Config(dir_.Path(), port_));
+    WriteFile(conf, Config(dir_.Path(), port_, tlsPort_));
     const std::string globals = "daemon off; pid " + (dir_.Path() / "nginx.pid").string() + ";";
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"nginx", "-p", dir_.Path().string(), "-e", (dir_.Path() / "error.log").string(),
                                  "-c", conf.string(), "-g", globals},
         dir_.Path() / "nginx.out");
-    if (WaitUntilAccepting(port_, *process_)) return;
+    if (WaitUntilAccepting(port_, *process_) && (!tls || WaitUntilAccepting(tlsPort_, *process_))) return;
     process_.reset();
   }
   std::string log;

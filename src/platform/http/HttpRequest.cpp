@@ -64,6 +64,12 @@ HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& prox
   if (!port.empty() && port != defaultPort) host += ":" + port;
 
   if (!proxy.ProxyServer.empty()) {
+    // Only a plain host name or address: anything else (credentials, a
+    // scheme, a path) would change what libcurl sends to the proxy.
+    const bool plainHost = std::all_of(proxy.ProxyServer.begin(), proxy.ProxyServer.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '.' || c == '-' || c == '_';
+    });
+    if (!plainHost) throw MakeSocketError(11001, "Host not found.");
     request.proxy = "http://" + proxy.ProxyServer + ":" + std::to_string(proxy.ProxyPort);
   }
   request.headers = {

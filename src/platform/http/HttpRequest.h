@@ -20,7 +20,9 @@ inline constexpr const char* kRequestUserAgent = "Mozilla/3.0 (compatible; Indy 
 
 // Builds the GET of url through proxy. Throws EIdUnknownProtocol for a URL
 // without an http or https scheme, EIdPortRequired for a proxy without a port,
-// EIdTransferError for a URL that cannot be parsed.
+// EIdTransferError for a URL that cannot be parsed, EIdSocketError (host not
+// found) for a proxy server that is not a plain host name or address.
+// Credentials in the URL are dropped.
 HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy);
 
 }  // namespace tarnwell
