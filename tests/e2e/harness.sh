@@ -52,6 +52,8 @@ e2e_begin() {
   mkdir -p "$E2E_ARTEFACTS"
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-e2e.XXXXXX")
   trap e2e_cleanup EXIT
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
   # The service folder lies inside; nginx workers (nobody, under root) need to pass.
   chmod 0755 "$E2E_WORK"
   mkdir -p "$E2E_WORK/home" "$E2E_WORK/data" "$E2E_WORK/bin" "$E2E_WORK/fixtures"
