@@ -37,6 +37,23 @@ CurlSlist MakeList(const std::vector<std::string>& lines) {
   return list;
 }
 
+// The header lists and the error buffer die with PerformTransfer's frame;
+// the handle must not keep pointing at them, however the frame is left.
+class FrameOptionsReset {
+ public:
+  explicit FrameOptionsReset(CURL* handle) : handle_(handle) {}
+  ~FrameOptionsReset() {
+    curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr);
+  }
+  FrameOptionsReset(const FrameOptionsReset&) = delete;
+  FrameOptionsReset& operator=(const FrameOptionsReset&) = delete;
+
+ private:
+  CURL* handle_;
+};
+
 template <typename Value>
 void Set(CURL* handle, CURLoption option, Value value) {
   const CURLcode code = curl_easy_setopt(handle, option, value);
@@ -80,6 +97,7 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   const CurlSlist headerList = MakeList(headers);
   const CurlSlist proxyHeaderList = MakeList({"Proxy-Connection:", "Pragma:"});
   std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+  const FrameOptionsReset resetOnExit(handle);
 
   Set(handle, CURLOPT_URL, request.url.c_str());
   Set(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -102,7 +120,7 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   Set(handle, CURLOPT_NOSIGNAL, 1L);
   // libcurl 7.88 refuses this once a handle has failed to resolve a host; the
-  // default buffer then serves just as well, as blocks never exceed it.
+  // default buffer then serves, only with more reads.
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -124,10 +142,6 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK) outcome.osErrno = static_cast<int>(osErrno);
   curl_off_t connectTime = 0;
   if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK) outcome.connected = connectTime > 0;
-  // The buffer dies with this frame; libcurl must not keep pointing at it.
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(handle, CURLOPT_PROXYHEADER, nullptr);
   return outcome;
 }
 
