@@ -48,7 +48,8 @@ demo=$root/build/demo
 data_home=$demo/data
 firmware_dir="$data_home/Dolvin/Tarnwell Updater/Files"
 sample=$demo/dolvin-firmware-1.0.bin
-mkdir -p "$demo"
+# The data folder must exist, or the updater falls back to the next per-user folder.
+mkdir -p "$demo" "$data_home"
 if [ ! -f "$sample" ]; then
   # Kept between runs, so the second run finds the same file current.
   head -c $((2 * 1024 * 1024)) /dev/urandom >"$sample.part"
