@@ -7,7 +7,8 @@ set -euo pipefail
 tool=$(cd "$(dirname "$0")/../../tools/reference-service" && pwd)/reference-service.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-service.XXXXXX")
 chmod 0755 "$work"
-svc=$work/service
+# A blank in the folder path must survive the generated configuration.
+svc="$work/ref service"
 cleanup() {
   bash "$tool" stop "$svc" 2>/dev/null || true
   rm -rf "$work"
@@ -86,6 +87,7 @@ expect_error() {
 }
 expect_error "port out of range" "--port needs a number" init "$work/bad" --port 70000
 expect_error "rate not a rate" "--limit-rate needs" init "$work/bad" --limit-rate '1;evil'
+expect_error "folder path nginx would misread" "must not hold a quote" init "$work/bad\$dir"
 expect_error "missing firmware file" "cannot read the firmware file" publish "$svc" "$work/absent.bin"
 : >"$work/.hidden"
 expect_error "hidden firmware file" "must not start with a dot" publish "$svc" "$work/.hidden"

@@ -106,6 +106,13 @@ render_all() {
   chmod 0644 "$dir/www/fw_downloads.html"
 }
 
+# The folder's path goes into nginx.conf, quoted; nginx would still read a
+# '$' in it as a variable, so refuse what the quotes cannot carry.
+check_conf_safe_path() {
+  [[ $1 != *[\"\$\\[:cntrl:]]* ]] ||
+    die "the service folder's path must not hold a quote, '\$', a backslash or control characters: $1"
+}
+
 cmd_init() {
   [ $# -ge 1 ] || usage
   local dir=$1
@@ -121,8 +128,10 @@ cmd_init() {
   [[ $PORT =~ ^[0-9]+$ ]] && [ "$PORT" -le 65535 ] || die "--port needs a number from 0 to 65535, not '$PORT'"
   [ -z "$LIMIT_RATE" ] || [[ $LIMIT_RATE =~ ^[1-9][0-9]*[kKmM]?$ ]] ||
     die "--limit-rate needs bytes per second like 65536, 64k or 1m, not '$LIMIT_RATE'"
+  check_conf_safe_path "$dir"
   mkdir -p "$dir"
   dir=$(abs_dir "$dir")
+  check_conf_safe_path "$dir"
   [ -z "$(running_pid "$dir" || true)" ] || die "the service in $dir is running; stop it first"
   mkdir -p "$dir/files" "$dir/logs" "$dir/tmp" "$dir/www"
   chmod 0755 "$dir" "$dir/files" "$dir/www"
@@ -194,6 +203,7 @@ cmd_start() {
   load_settings "$dir"
   [ -n "$CURRENT_NAME" ] || die "nothing published in $dir yet"
   [ -z "$(running_pid "$dir" || true)" ] || die "the service in $dir is already running"
+  check_conf_safe_path "$dir"
   check_reachable_by_workers "$dir"
   nginx=$(nginx_bin)
   for attempt in 1 2 3 4 5 6 7 8; do
