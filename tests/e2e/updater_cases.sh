@@ -33,8 +33,9 @@ expect_only_new_file_launched() {
     fail "expected one launch of the new file, got: $(launches)"
 }
 
+# expect_query_for DIGESTS: the md5 values the program asked for, one a line.
 expect_query_for() {
-  [ "$(queries_sent)" = "$1" ] || fail "expected one query with md5=$1, got: $(queries_sent)"
+  [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"
 }
 
 case_interactive_download() {
