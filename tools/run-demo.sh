@@ -24,8 +24,9 @@ case ${1:-} in
 esac
 
 # The updater is a desktop program: without a display its windows have nowhere
-# to go, and its questions nobody to answer.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# to go, and its questions nobody to answer. Qt reaches Wayland desktops through
+# XWayland here (only its X11 platform plugin is installed), so DISPLAY it is.
+if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'EOF'
 run-demo: no desktop session (DISPLAY is not set).
 
