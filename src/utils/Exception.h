@@ -32,8 +32,8 @@ class Exception : public std::exception {
    public:                                                                 \
     using Base::Base;                                                      \
     std::vector<std::string_view> ClassNames() const override {            \
-      auto names = Base::ClassNames();                                     \
-      names.insert(names.begin(), #Name);                                  \
+      std::vector<std::string_view> names{#Name};                          \
+      for (auto ancestor : Base::ClassNames()) names.push_back(ancestor);  \
       return names;                                                        \
     }                                                                      \
   }

@@ -9,10 +9,6 @@
 
 namespace tarnwell {
 
-// GCC 12 at -O2 sees a null pointer in the inlined vector insert of the
-// class-name chain where there is none.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
 TARNWELL_EXCEPTION(EStreamError, Exception);
 TARNWELL_EXCEPTION(EFileStreamError, EStreamError);
 // "Cannot create file "<absolute path>". <system text>"
@@ -21,7 +17,6 @@ TARNWELL_EXCEPTION(EFCreateError, EFileStreamError);
 TARNWELL_EXCEPTION(EFOpenError, EFileStreamError);
 // A read or write on an open stream failed.
 TARNWELL_EXCEPTION(EWriteError, EStreamError);
-#pragma GCC diagnostic pop
 
 // A file opened by path and owned by this object; the descriptor closes with it.
 class FileStream : public ByteSink {
