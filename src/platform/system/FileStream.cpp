@@ -43,11 +43,19 @@ FileStream FileStream::Create(const std::string& path) {
   const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) throw EFCreateError(FailureMessage("Cannot create file", path, errno));
   FileStream stream(fd, path);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw EFCreateError(FailureMessage("Cannot create file", path, errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw EFCreateError(FailureMessage("Cannot create file", path, errno));
+  // Truncating an empty file still costs ext4 a flush at close (its replace-by-
+  // truncate heuristic), so only a file that holds something is emptied.
+  if (status.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     throw EFCreateError(FailureMessage("Cannot create file", path, errno));
   }
-  // An umask cannot add rights, but a file we replaced in place keeps its own.
-  if (::fchmod(fd, 0644) != 0) throw EFCreateError(FailureMessage("Cannot create file", path, errno));
+  // A file replaced in place keeps its own mode; a download is never executable.
+  constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
+  if ((status.st_mode & kExecuteBits) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~kExecuteBits) != 0) {
+    throw EFCreateError(FailureMessage("Cannot create file", path, errno));
+  }
   return stream;
 }
 

@@ -33,7 +33,7 @@ TEST(FileStream, CreateReplacesAnyFileWithAnEmptyNonExecutableOne) {
   EXPECT_EQ(ReadFile(path), "new");
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644U);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);  // its own rights, less every execute bit
 }
 
 TEST(FileStream, CreateNeverFollowsALinkAtThePath) {
