@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
   nginx tinyproxy curl
-  ca-certificates openssl
+  ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
 )
 
