@@ -36,7 +36,7 @@ note() {
 
 require_tools() {
   local t
-  for t in Xvfb xdotool xev xprop import nginx curl md5sum cmp; do
+  for t in Xvfb xdotool xev xprop import nginx curl md5sum cmp stdbuf; do
     command -v "$t" >/dev/null 2>&1 || [ -x "/usr/sbin/$t" ] ||
       fail "$t is missing; tools/install-deps.sh installs it"
   done
@@ -226,19 +226,27 @@ screenshot() {
 # Watches the screen for any window being mapped, from now on; returns once
 # the watcher provably receives events.
 watch_windows() {
-  local deadline
-  DISPLAY=$E2E_DISPLAY xev -root -event substructure -event property \
+  # Line-buffered: xev's stdio would otherwise hold events back.
+  DISPLAY=$E2E_DISPLAY stdbuf -oL xev -root -event substructure -event property \
     >"$E2E_WORK/xev.log" 2>&1 &
   E2E_XEV_PID=$!
-  deadline=$((SECONDS + 10))
-  while ! grep -q _E2E_PROBE "$E2E_WORK/xev.log" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the window watcher did not start"
-    DISPLAY=$E2E_DISPLAY xprop -root -f _E2E_PROBE 8s -set _E2E_PROBE ready
+  sync_watcher _E2E_READY
+}
+
+# sync_watcher ATOM: changes a root property and waits until the watcher has
+# printed it; X delivers events in order, so every earlier one is logged too.
+sync_watcher() {
+  local deadline=$((SECONDS + 10))
+  while ! grep -q "($1)" "$E2E_WORK/xev.log" 2>/dev/null; do
+    running "$E2E_XEV_PID" || fail "the window watcher ended: $(cat "$E2E_WORK/xev.log")"
+    ((SECONDS < deadline)) || fail "the window watcher did not report $1 within 10 s"
+    DISPLAY=$E2E_DISPLAY xprop -root -f "$1" 8s -set "$1" 1
     sleep 0.1
   done
 }
 
 mapped_window_count() {
+  sync_watcher _E2E_DONE
   grep -c '^MapNotify' "$E2E_WORK/xev.log" || true
 }
 
