@@ -50,6 +50,7 @@ e2e_begin() {
   [ -x "$E2E_PROGRAM" ] || fail "no program at $E2E_PROGRAM"
   require_tools
   mkdir -p "$E2E_ARTEFACTS"
+  rm -rf "${E2E_ARTEFACTS:?}/$E2E_NAME-failure"
   E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-e2e.XXXXXX")
   trap e2e_cleanup EXIT
   trap 'exit 143' TERM
