@@ -265,6 +265,10 @@ folder_state() {
   done) || true
 }
 
+get_status() {
+  curl --noproxy '*' -s -o /dev/null --max-time 5 -w '%{http_code}' "$1" || true
+}
+
 queries_sent() {
   tail -n "+$((E2E_LOG_START + 1))" "$E2E_SERVICE_DIR/logs/access.log" |
     grep -o '"GET /downloads/getfile.aspx?md5=[^ ]*' | sed 's/.*md5=//' || true

@@ -169,6 +169,30 @@ case_cancel_slow_download() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# The footer's "here" opens the service's downloads page, and the download
+# goes on.
+case_downloads_page_link() {
+  setup_newer_available --limit-rate 64k
+  local window page deadline WIDTH HEIGHT
+  page=${SERVICE_URL%%/downloads/*}/fw_downloads.aspx
+  run_updater
+  window=$(find_window '^Tarnwell Updater')
+  eval "$(DISPLAY=$E2E_DISPLAY xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
+  # "here" sits just after "Click " at the start of the footer line, the
+  # window's last line of text.
+  DISPLAY=$E2E_DISPLAY xdotool mousemove --window "$window" 57 $((HEIGHT - 14)) click 1
+  deadline=$((SECONDS + 10))
+  until [ "$(cat "$LAUNCH_RECORD" 2>/dev/null)" = "$page" ]; do
+    ((SECONDS < deadline)) ||
+      fail "no launch of $page after clicking at (57, $((HEIGHT - 14))) of a ${WIDTH}x$HEIGHT dialog; got: $(launches)"
+    sleep 0.2
+  done
+  running "$E2E_PROGRAM_PID" || fail "the download stopped after the link was clicked"
+  [ "$(get_status "$page")" = 200 ] || fail "the downloads page does not answer"
+  press "$window" Escape
+  expect_exit 0
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 e2e_begin "$1" "$2" "$3"
