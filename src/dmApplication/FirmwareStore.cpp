@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dmApplication/TApplicationData.h"
+#include "utils/AsciiText.h"
 #include "utils/BusyCursor.h"
 #include "utils/ShellFolders.h"
 

@@ -7,6 +7,7 @@
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/Fingerprint.h"
 #include "platform/system/FileStream.h"
+#include "utils/AsciiText.h"
 #include "utils/FileUtils.h"
 
 namespace tarnwell {

@@ -26,8 +26,4 @@ class TStringList {
   std::vector<std::string> items_;
 };
 
-// Equality and ordering of texts when only ASCII letters are folded.
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) noexcept;
-bool LessIgnoringCase(const std::string& a, const std::string& b) noexcept;
-
 }  // namespace tarnwell

@@ -5,29 +5,17 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "utils/AsciiText.h"
+
 namespace tarnwell {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
 // "host:port" of a proxy URL or of a bare "host[:port]"; empty without a host.
 std::string ProxyAddress(std::string_view value) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   std::string defaultPort = "80";
   if (const auto schemeEnd = value.find("://"); schemeEnd != std::string_view::npos) {
-    if (Lower(value.substr(0, schemeEnd)) == "https") defaultPort = "443";
+    if (AsciiLowerCase(value.substr(0, schemeEnd)) == "https") defaultPort = "443";
     value.remove_prefix(schemeEnd + 3);
   }
   value = value.substr(0, value.find_first_of("/?#"));
@@ -56,7 +44,7 @@ bool EnvironmentProxySource::Query(InternetProxyInfo& info) const {
   info = InternetProxyInfo{};
   for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
     const auto value = lookup_(name);
-    if (!value || Trim(*value).empty()) continue;
+    if (!value || TrimBlanks(*value).empty()) continue;
     const std::string address = ProxyAddress(*value);
     if (!address.empty()) {
       info.dwAccessType = INTERNET_OPEN_TYPE_PROXY;

@@ -5,15 +5,10 @@
 
 #include "platform/http/CurlHandles.h"
 #include "platform/http/HttpErrors.h"
+#include "utils/AsciiText.h"
 
 namespace tarnwell {
 namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // The scheme before "://", lower-cased; empty when the URL has none.
 std::string SchemeOf(const std::string& url) {
@@ -24,7 +19,7 @@ std::string SchemeOf(const std::string& url) {
                      std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
                        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
                      });
-  return valid ? LowerCase(scheme) : std::string{};
+  return valid ? AsciiLowerCase(scheme) : std::string{};
 }
 
 std::string UrlPart(CURLU* parsed, CURLUPart part) {

@@ -4,27 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "utils/AsciiText.h"
+
 namespace tarnwell {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         }) != text.end();
-}
 
 std::string_view WithoutLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -59,15 +42,15 @@ ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
 
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return Step::Line;
-  const std::string_view name = Trim(line.substr(0, colon));
-  const std::string_view value = Trim(line.substr(colon + 1));
-  if (EqualNoCase(name, "Content-Type")) {
+  const std::string_view name = TrimBlanks(line.substr(0, colon));
+  const std::string_view value = TrimBlanks(line.substr(colon + 1));
+  if (SameTextIgnoringCase(name, "Content-Type")) {
     contentType_ = std::string(value);
-  } else if (EqualNoCase(name, "Transfer-Encoding")) {
-    chunked_ = chunked_ || ContainsNoCase(value, "chunked");
-  } else if (EqualNoCase(name, "Location")) {
+  } else if (SameTextIgnoringCase(name, "Transfer-Encoding")) {
+    chunked_ = chunked_ || ContainsIgnoringCase(value, "chunked");
+  } else if (SameTextIgnoringCase(name, "Location")) {
     hasLocation_ = true;
-  } else if (EqualNoCase(name, "Content-Length")) {
+  } else if (SameTextIgnoringCase(name, "Content-Length")) {
     std::int64_t length = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
     if (error == std::errc{} && end == value.data() + value.size() && length >= 0) contentLength_ = length;

@@ -4,24 +4,15 @@
 #include <cctype>
 #include <cstdint>
 
+#include "utils/AsciiText.h"
+
 namespace tarnwell {
 namespace {
 
+// Media-type parameters are separated by blanks and tabs only.
+std::string_view TrimTabs(std::string_view text) { return TrimBlanks(text, " \t"); }
+
 enum class Charset { SingleByte, Utf8, Utf16Le, Utf16Be };
-
-std::string Lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -31,7 +22,7 @@ std::string_view Unquote(std::string_view value) {
 }
 
 Charset CharsetNamed(std::string_view name) {
-  const std::string lower = Lower(Trim(name));
+  const std::string lower = AsciiLowerCase(TrimTabs(name));
   if (lower == "utf-8" || lower == "utf8") return Charset::Utf8;
   if (lower == "utf-16le" || lower == "utf-16" || lower == "unicode") return Charset::Utf16Le;
   if (lower == "utf-16be" || lower == "unicodefffe") return Charset::Utf16Be;
@@ -62,9 +53,9 @@ Charset XmlCharset(std::string_view& body) {
     const std::string_view declaration = body.substr(0, body.find("?>"));
     const auto key = declaration.find("encoding");
     if (key != std::string_view::npos) {
-      std::string_view rest = Trim(declaration.substr(key + 8));
+      std::string_view rest = TrimTabs(declaration.substr(key + 8));
       if (rest.starts_with('=')) {
-        rest = Trim(rest.substr(1));
+        rest = TrimTabs(rest.substr(1));
         const auto end = rest.find_first_of(" \t\r\n", 1);
         return CharsetNamed(Unquote(rest.substr(0, end)));
       }
@@ -135,7 +126,7 @@ std::string ReduceSingleByte(std::string_view body) {
 
 std::string ReplyText(std::string_view body, std::string_view contentType) {
   const auto semicolon = contentType.find(';');
-  const std::string mediaType = Lower(Trim(contentType.substr(0, semicolon)));
+  const std::string mediaType = AsciiLowerCase(TrimTabs(contentType.substr(0, semicolon)));
 
   Charset charset = Charset::SingleByte;
   if (IsXmlType(mediaType)) {
@@ -144,11 +135,11 @@ std::string ReplyText(std::string_view body, std::string_view contentType) {
     std::string_view params = contentType.substr(semicolon + 1);
     while (!params.empty()) {
       const auto end = params.find(';');
-      const std::string_view param = Trim(params.substr(0, end));
+      const std::string_view param = TrimTabs(params.substr(0, end));
       params = end == std::string_view::npos ? std::string_view{} : params.substr(end + 1);
       const auto equals = param.find('=');
-      if (equals != std::string_view::npos && Lower(Trim(param.substr(0, equals))) == "charset") {
-        charset = CharsetNamed(Unquote(Trim(param.substr(equals + 1))));
+      if (equals != std::string_view::npos && AsciiLowerCase(TrimTabs(param.substr(0, equals))) == "charset") {
+        charset = CharsetNamed(Unquote(TrimTabs(param.substr(equals + 1))));
         break;
       }
     }
