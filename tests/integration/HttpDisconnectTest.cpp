@@ -4,7 +4,7 @@
 #include "RawHttpServer.h"
 #include "platform/http/CurlHttpClient.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,4 +95,4 @@ TEST(HttpDisconnect, ClientServesTheNextRequestAfterADisconnect) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

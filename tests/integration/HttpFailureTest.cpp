@@ -12,7 +12,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "platform/http/HttpErrors.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST(HttpFailure, BadUrlsAndProxyWithoutPortFailBeforeConnecting) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -5,7 +5,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "platform/http/HttpErrors.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 std::string Pattern(std::size_t size) {
@@ -180,4 +180,4 @@ TEST(HttpReply, FailuresOfHandlersAndSinkEndTheReadOnceAndPropagate) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

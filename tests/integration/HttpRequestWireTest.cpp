@@ -6,7 +6,7 @@
 #include "RawHttpServer.h"
 #include "platform/http/CurlHttpClient.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 const std::string kTail =
@@ -100,4 +100,4 @@ TEST(HttpRequestWire, ConnectionStaysOpenForTheNextRequestUnlessDisconnected) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

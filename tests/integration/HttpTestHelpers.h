@@ -12,7 +12,7 @@
 #include "platform/HttpClient.h"
 #include "utils/Exception.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 class StringSink : public ByteSink {
  public:
@@ -80,4 +80,4 @@ std::optional<E> Thrown(Call&& call) {
   return std::nullopt;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

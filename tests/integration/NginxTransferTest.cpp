@@ -8,7 +8,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "platform/http/HttpErrors.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 class FileSink : public ByteSink {
@@ -103,4 +103,4 @@ TEST(NginxTls, HttpsVerifiesTheServersCertificate) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

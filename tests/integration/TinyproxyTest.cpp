@@ -7,7 +7,7 @@
 #include "platform/http/CurlHttpClient.h"
 #include "platform/http/HttpErrors.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 class ThroughTinyproxy : public ::testing::Test {
@@ -52,4 +52,4 @@ TEST_F(ThroughTinyproxy, UnreachableServiceIsTheProxysErrorReply) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -17,7 +17,7 @@
 
 #include "ScopedFd.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 namespace {
 
@@ -127,4 +127,4 @@ bool WaitUntilAccepting(int port, ChildProcess& child, int timeoutMs) {
   return false;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // A program started without a shell, its output going to logFile, killed
 // when the thread that started it ends (so a crashed test leaves none); stopped
@@ -34,4 +34,4 @@ int FreeLoopbackPort();
 // timeout passes; true when it accepts.
 bool WaitUntilAccepting(int port, ChildProcess& child, int timeoutMs = 10000);
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

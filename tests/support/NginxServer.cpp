@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 std::string Config(const std::filesystem::path& dir, int port, int tlsPort) {
@@ -81,4 +81,4 @@ std::string NginxServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

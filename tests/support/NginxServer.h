@@ -7,7 +7,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // nginx on 127.0.0.1 and a free port, serving the files of Root(), with its
 // configuration, logs and pid file in a temp folder. Files under Root()/ssi/
@@ -35,4 +35,4 @@ class NginxServer {
   std::unique_ptr<ChildProcess> process_;
 };
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 namespace {
 
 [[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
@@ -161,4 +161,4 @@ std::string Chunked(const std::vector<std::string>& pieces) {
   return bytes + "0\r\n\r\n";
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

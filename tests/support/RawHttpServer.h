@@ -9,7 +9,7 @@
 
 #include "ScopedFd.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // One piece of a scripted reply: wait, then send bytes.
 struct ReplyChunk {
@@ -75,4 +75,4 @@ ScriptedReply SimpleReply(const std::string& statusLine, const std::vector<std::
 // The body in chunked transfer coding, one chunk per piece, with the last chunk.
 std::string Chunked(const std::vector<std::string>& pieces);
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // Owner of a file descriptor.
 class ScopedFd {
@@ -32,4 +32,4 @@ class ScopedFd {
   int fd_ = -1;
 };
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

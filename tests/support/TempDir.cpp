@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnwell-XXXXXX").string();
@@ -17,8 +17,21 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // Tests take rights away; give them back so the folder can go.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::WriteFile(const std::string& name, const std::string& bytes) const {
+  const auto file = path_ / name;
+  test::WriteFile(file, bytes);
+  return file;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -36,4 +49,4 @@ std::string ReadFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

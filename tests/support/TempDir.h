@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // A fresh folder under the system's temp folder, removed with its contents
 // at destruction.
@@ -15,6 +15,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& Path() const noexcept { return path_; }
+  // Writes a file of that name into the folder and returns its path.
+  std::filesystem::path WriteFile(const std::string& name, const std::string& bytes = "x") const;
 
  private:
   std::filesystem::path path_;
@@ -24,4 +26,4 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

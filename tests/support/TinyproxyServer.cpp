@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 TinyproxyServer::TinyproxyServer() {
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -38,4 +38,4 @@ std::string TinyproxyServer::Log() const {
   return log;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

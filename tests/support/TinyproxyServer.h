@@ -6,7 +6,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 
-namespace tarnwell::testing {
+namespace tarnwell::test {
 
 // tinyproxy on 127.0.0.1 and a free port, in the foreground, allowing only
 // loopback clients, with its configuration and log in a temp folder.
@@ -26,4 +26,4 @@ class TinyproxyServer {
   std::unique_ptr<ChildProcess> process_;
 };
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::test

@@ -22,7 +22,7 @@ std::string MessageOf(const std::function<void()>& action) {
 }
 
 TEST(FileStream, CreateReplacesAnyFileWithAnEmptyNonExecutableOne) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path path = temp.Path() / "fw.bin";
   WriteFile(path, "old and longer content");
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -37,7 +37,7 @@ TEST(FileStream, CreateReplacesAnyFileWithAnEmptyNonExecutableOne) {
 }
 
 TEST(FileStream, CreateNeverFollowsALinkAtThePath) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path outside = temp.Path() / "outside.txt";
   WriteFile(outside, "keep me");
   fs::create_symlink(outside, temp.Path() / "fw.bin");
@@ -47,7 +47,7 @@ TEST(FileStream, CreateNeverFollowsALinkAtThePath) {
 }
 
 TEST(FileStream, AFileHeldByAnotherStreamIsNeitherCreatedNorEmptied) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path path = temp.Path() / "fw.bin";
   FileStream first = FileStream::Create(path.string());
   first.Write("data", 4);
@@ -58,7 +58,7 @@ TEST(FileStream, AFileHeldByAnotherStreamIsNeitherCreatedNorEmptied) {
 }
 
 TEST(FileStream, FailuresNameTheAbsolutePathAndTheSystemText) {
-  TempFolder temp;
+  TempDir temp;
   const fs::path previous = fs::current_path();
   fs::current_path(temp.Path());
   const std::string created =
@@ -72,7 +72,7 @@ TEST(FileStream, FailuresNameTheAbsolutePathAndTheSystemText) {
 }
 
 TEST(FileStream, FailuresCarryTheirClassChain) {
-  TempFolder temp;
+  TempDir temp;
   try {
     FileStream::OpenRead((temp.Path() / "missing").string());
     FAIL() << "no exception";

@@ -24,7 +24,7 @@ TEST(Fingerprint, IsTheLowerCaseMd5OfTheWholeFile) {
       {std::string(4097, 'a'), "8cfc1a0bd8cd76599e76e5e721c6e62e"},
       {pattern, "c3cd26e07e555c0116db237fbc06d99c"},  // every byte value, zero included
   };
-  TempFolder temp;
+  TempDir temp;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.content.size() << " bytes");
     const auto path = temp.Path() / "fw.bin";

@@ -21,6 +21,7 @@
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
+#include "TempDir.h"
 #include "utils/RegistryView.h"
 #include "utils/ShellFolders.h"
 
@@ -190,20 +191,10 @@ class FixedRegistryView : public RegistryView {
 };
 
 // A fresh temporary folder, removed with its contents at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
+using tarnwell::test::ReadFile;
+using tarnwell::test::TempDir;
+using tarnwell::test::WriteFile;
 
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& path, const std::string& content);
-std::string ReadFile(const std::filesystem::path& path);
 // Names of everything in folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
@@ -215,7 +206,7 @@ struct WorkflowRig {
   std::string FirmwareFolder() const;  // ends in "/"
   std::unique_ptr<TApplicationData> Make();
 
-  TempFolder temp;
+  TempDir temp;
   ScriptedDialogFactory dialogs;
   ScriptedHttpFactory http;
   RecordingLauncher shell;

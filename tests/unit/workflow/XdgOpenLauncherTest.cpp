@@ -36,7 +36,7 @@ class RecordingXdgOpen {
   }
 
  private:
-  TempFolder temp_;
+  TempDir temp_;
   std::string oldPath_;
 };
 
@@ -54,7 +54,7 @@ TEST(XdgOpenLauncher, PassesThePathAsOneArgumentWithoutAShellAndLeavesNoChild) {
 
 TEST(XdgOpenLauncher, AMissingProgramIsNotReported) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  TempFolder empty;
+  TempDir empty;
   ::setenv("PATH", empty.Path().c_str(), 1);
   XdgOpenLauncher launcher;
   launcher.Open("/tmp/fw.bin");
