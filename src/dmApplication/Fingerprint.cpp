@@ -9,12 +9,15 @@
 
 #include "dmApplication/TApplicationData.h"
 #include "platform/system/FileStream.h"
+#include "utils/AsciiText.h"
 
 namespace tarnwell {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 4096;
+// One buffer, so any file is digested in constant memory. 32 KiB rather than
+// 4 KiB: at 4 KiB the read calls alone cost more than an eighth of the time.
+constexpr std::size_t kBufferSize = 32768;
 
 struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
@@ -49,9 +52,7 @@ std::string Md5DigestOfFile(const std::string& path) {
 std::string FirmwareFingerprint(const std::string& path) {
   std::string hex;
   for (char byte : Md5DigestOfFile(path)) hex += TApplicationData::ByteToHex(static_cast<std::uint8_t>(byte));
-  std::transform(hex.begin(), hex.end(), hex.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return hex;
+  return AsciiLowerCase(hex);
 }
 
 std::string TApplicationData::ByteToHex(std::uint8_t value) {

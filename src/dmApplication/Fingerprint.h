@@ -6,7 +6,7 @@
 
 namespace tarnwell {
 
-// The MD5 digest of a file as 16 raw bytes. Reads through one 4096-byte
+// The MD5 digest of a file as 16 raw bytes. Reads through one 32 KiB
 // buffer up to the size the file had when opened; a failed read ends reading.
 // Throws EFOpenError when the file cannot be opened.
 std::string Md5DigestOfFile(const std::string& path);
