@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       const Measure m = InChild([&] { return DownloadWithClient(url, ours); });
       size = std::filesystem::exists(ours) ? std::filesystem::file_size(ours) : 0;
       std::filesystem::remove(ours);
+      ::sync();  // the next download starts with no writeback of this one pending
       return m;
     };
     std::uintmax_t curlSize = 0;
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
       });
       curlSize = std::filesystem::exists(theirs) ? std::filesystem::file_size(theirs) : 0;
       std::filesystem::remove(theirs);
+      ::sync();
       return m;
     };
     // Alternate who goes first, so that neither always meets the other's writeback.

@@ -3,8 +3,8 @@
 # with size) from nginx on loopback and downloads each with CurlHttpClient and
 # with curl, in one run. Prints times, their ratio and peak memory.
 #   bench/download/run.sh [rounds]
-# The downloads go to OUT_DIR (default: a folder in /dev/shm when it exists,
-# so that disk writeback does not drown the difference between the two).
+# The downloads go to OUT_DIR (default: a folder in the build folder, on disk
+# like the firmware folder); each round's writeback is flushed before the next.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-5}
@@ -25,9 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-out_parent=${OUT_DIR:-}
-[ -z "$out_parent" ] && [ -d /dev/shm ] && out_parent=/dev/shm
-out=$(mktemp -d "${out_parent:-/tmp}/tarnwell-bench-out-XXXXXX")
+out_parent=${OUT_DIR:-$build}
+out=$(mktemp -d "$out_parent/tarnwell-bench-out-XXXXXX")
 mkdir -p "$work/root" "$work/tmp"
 head -c $((64 << 20)) /dev/urandom >"$work/root/64m.bin"
 head -c $((1 << 30)) /dev/urandom >"$work/root/1g.bin"
