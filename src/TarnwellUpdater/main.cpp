@@ -53,8 +53,9 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("tarnwell-updater"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tarnwell Updater"));
+  // The application's title. Not as the display name: Qt would append that to
+  // every window caption, and the dialogs' captions are exact texts.
+  QApplication::setApplicationName(QStringLiteral("Tarnwell Updater"));
   QApplication::setQuitOnLastWindowClosed(false);
 
   try {

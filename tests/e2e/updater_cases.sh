@@ -53,7 +53,7 @@ case_current_shows_exists_dialog() {
   local before window
   before=$(folder_state)
   run_updater
-  window=$(find_window '^Tarnwell Updater')
+  window=$(find_window '^Tarnwell Updater$')
   sleep 0.5 # let it paint before the picture
   screenshot "$window" exists-dialog
   press "$window" Escape
@@ -69,7 +69,7 @@ case_exists_run_existing() {
   local before window
   before=$(folder_state)
   run_updater
-  window=$(find_window '^Tarnwell Updater')
+  window=$(find_window '^Tarnwell Updater$')
   press "$window" space
   expect_exit 0
   [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
@@ -84,7 +84,7 @@ case_exists_redownload() {
   local window current_md5
   current_md5=$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")
   run_updater
-  window=$(find_window '^Tarnwell Updater')
+  window=$(find_window '^Tarnwell Updater$')
   press "$window" Tab
   press "$window" space
   expect_exit 0
@@ -126,7 +126,7 @@ case_silent_newer_yes() {
   setup_newer_available
   local window
   run_updater /SilentCheck
-  window=$(find_window '^Information')
+  window=$(find_window '^Information$')
   sleep 0.5
   screenshot "$window" silent-prompt
   # Yes is the default button.
@@ -140,7 +140,7 @@ case_silent_newer_no() {
   local before window
   before=$(folder_state)
   run_updater /silentcheck
-  window=$(find_window '^Information')
+  window=$(find_window '^Information$')
   press "$window" Escape
   expect_exit 0
   [ "$(folder_state)" = "$before" ] || fail "a declined prompt changed the folder: $(folder_state)"
@@ -153,7 +153,7 @@ case_cancel_slow_download() {
   local old_state window partial size
   old_state=$(folder_state)
   run_updater
-  window=$(find_window '^Tarnwell Updater')
+  window=$(find_window '^Tarnwell Updater$')
   # The dialog repaints only at its once-a-second refresh.
   sleep 2.5
   screenshot "$window" download-dialog
@@ -176,7 +176,7 @@ case_downloads_page_link() {
   local window page deadline WIDTH HEIGHT
   page=${SERVICE_URL%%/downloads/*}/fw_downloads.aspx
   run_updater
-  window=$(find_window '^Tarnwell Updater')
+  window=$(find_window '^Tarnwell Updater$')
   eval "$(DISPLAY=$E2E_DISPLAY xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
   # "here" sits just after "Click " at the start of the footer line, the
   # window's last line of text.
