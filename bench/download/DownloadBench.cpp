@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/http/CurlHttpClient.h"
-#include "platform/system/FileStream.h"
+#include "platform/system/TemporaryDownload.h"
+#include "utils/Exception.h"
 
 namespace {
 
@@ -52,8 +53,12 @@ int DownloadWithClient(const std::string& url, const std::string& path) {
   };
   client.OnWorkEnd = [&](tarnwell::HttpClient&, tarnwell::TWorkMode) {};
   try {
-    auto file = tarnwell::FileStream::Create(path);
+    // As the program does it: a hidden file beside the target, flushed and
+    // renamed over it once complete.
+    const std::filesystem::path target(path);
+    auto file = tarnwell::TemporaryDownload::Create(target.parent_path().string() + "/", path);
     client.Get(url, file);
+    file.Commit();
   } catch (const tarnwell::Exception& error) {
     std::cerr << error.ClassName() << ": " << error.Message() << "\n";
     return 1;

@@ -29,7 +29,9 @@ std::string DownloadsPageUrl(const std::string& updateServiceUrl) {
     scheme = updateServiceUrl.substr(0, schemeEnd);
     rest = updateServiceUrl.substr(schemeEnd + 3);
   }
-  const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  // A user name or password of the service is no part of a page link.
+  if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
   return scheme + "://" + authority + "/fw_downloads.aspx";
 }
 
@@ -94,6 +96,17 @@ TaskDialogSettings SilentPromptDesign() {
   s.AllowCancel = true;
   s.CommonButtons = {{"&Yes", "", kResultYes, kResultYes, false, true},
                      {"&No", "", kResultNo, kResultNo, true, false}};
+  return s;
+}
+
+TaskDialogSettings AlreadyRunningDesign() {
+  TaskDialogSettings s;
+  s.Title = "Tarnwell Updater";
+  s.MainIcon = TaskDialogIcon::Information;
+  s.Content = "An update check is already running.";
+  s.Modal = true;
+  s.AllowCancel = true;
+  s.CommonButtons = {{"OK", "", kResultOk, kResultOk, true, true}};
   return s;
 }
 

@@ -7,6 +7,7 @@
 namespace tarnwell {
 
 inline constexpr int kResultSelfClosed = 0;
+inline constexpr int kResultOk = 1;
 inline constexpr int kResultRunExisting = 1;
 inline constexpr int kResultCancel = 2;
 inline constexpr int kResultRedownload = 4;
@@ -22,5 +23,7 @@ TaskDialogSettings DownloadDialogDesign(const std::string& downloadsPageUrl);
 TaskDialogSettings ExistsDialogDesign();
 // The Yes/No question a silent run asks before it downloads.
 TaskDialogSettings SilentPromptDesign();
+// What an interactive run says when another check of the same user is running.
+TaskDialogSettings AlreadyRunningDesign();
 
 }  // namespace tarnwell

@@ -1,9 +1,9 @@
 #include "dmApplication/DownloadName.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "dmApplication/TApplicationData.h"
+#include "utils/MessageQuote.h"
 #include "utils/UrlDecode.h"
 
 namespace tarnwell {
@@ -16,23 +16,9 @@ bool IsControl(char c) {
 }
 
 bool IsSafeFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  // A dot name would also be hidden from the listing, and so never found again.
+  if (name.empty() || name.front() == '.') return false;
   return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || IsControl(c); });
-}
-
-// The reply as the error message shows it, with unprintable bytes escaped.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (IsControl(c)) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -46,8 +32,8 @@ std::string DownloadFileName(const std::string& reply) {
   // The reply comes from outside; a decoded separator or dot name would let
   // it write or delete outside the firmware folder.
   if (!IsSafeFileName(name)) {
-    throw EInvalidDownloadName("The update reply \"" + Printable(reply) + "\" names no usable file (\"" +
-                               Printable(name) + "\")");
+    throw EInvalidDownloadName("The update reply \"" + QuoteForMessage(reply) + "\" names no usable file (\"" +
+                               QuoteForMessage(name) + "\")");
   }
   return name;
 }

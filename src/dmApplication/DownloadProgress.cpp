@@ -81,6 +81,13 @@ void TApplicationData::DownloaderWorkEnd(HttpClient& /*sender*/, TWorkMode mode)
   }
 }
 
+void TApplicationData::DownloaderTick(HttpClient& /*sender*/) {
+  // Cancel, Esc, the close box and the expander answer between the refreshes
+  // too, and while the headers are awaited or the body stalls; the texts and
+  // the bar still change only at the refresh.
+  if (DownloadDialog->WindowExists()) seams_.Pump.ProcessMessages();
+}
+
 void TApplicationData::DownloadDialogDialogClose(TaskDialog& /*sender*/) {
   try {
     Downloader->Disconnect();

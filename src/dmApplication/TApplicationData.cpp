@@ -1,12 +1,16 @@
 #include "dmApplication/TApplicationData.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/Fingerprint.h"
 #include "platform/system/FileStream.h"
+#include "platform/system/RunLock.h"
+#include "platform/system/TemporaryDownload.h"
 #include "utils/AsciiText.h"
 #include "utils/FileUtils.h"
 
@@ -15,6 +19,16 @@ namespace tarnwell {
 namespace {
 
 constexpr const char* kNoFileFingerprint = "0";
+constexpr const char* kRunLockName = "update.lock";
+
+// A folder at the target would make the finished download fail to land;
+// found out before anything is downloaded.
+void RefuseFolderAt(const std::string& target) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) {
+    throw EFCreateError(FileFailureMessage("Cannot create file", target, EISDIR));
+  }
+}
 
 // The first entry that names the target's file. Entries that differ from the
 // target only in letter case are the same file only on a case-blind file
@@ -43,6 +57,7 @@ TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(s
     DownloaderWork(sender, mode, count);
   };
   Downloader->OnWorkEnd = [this](HttpClient& sender, TWorkMode mode) { DownloaderWorkEnd(sender, mode); };
+  Downloader->OnTick = [this](HttpClient& sender) { DownloaderTick(sender); };
 
   ExistsDialog = seams_.Dialogs.CreateTaskDialog(ExistsDialogDesign());
 
@@ -74,6 +89,10 @@ void TApplicationData::SilentCheckForUpdate() {
 }
 
 void TApplicationData::CheckForUpdate() {
+  if (!TakeRunLock()) {
+    if (!FSilent) ShowAlreadyRunning();
+    return;
+  }
   std::string fingerprint = kNoFileFingerprint;
   if (!GetExistingFirmwareFile().empty()) fingerprint = FirmwareFingerprint(GetExistingFirmwareFile());
   RequestUpdate(fingerprint);
@@ -97,6 +116,23 @@ void TApplicationData::ProcessUpdateReply(const std::string& reply) {
   DownloadFile(reply);
 }
 
+bool TApplicationData::TakeRunLock() {
+  if (FRunLock) return true;
+  const std::string folder = GetFilesFolder();
+  // Beside the firmware folder, so that it never shows up in its listing.
+  const auto lockPath = std::filesystem::path(folder).parent_path().parent_path() / kRunLockName;
+  std::optional<RunLock> lock = RunLock::TryAcquire(lockPath.string());
+  if (!lock) return false;
+  FRunLock = std::make_unique<RunLock>(std::move(*lock));
+  TemporaryDownload::RemoveLeftovers(folder);
+  return true;
+}
+
+void TApplicationData::ShowAlreadyRunning() {
+  const std::unique_ptr<TaskDialog> notice = seams_.Dialogs.CreateTaskDialog(AlreadyRunningDesign());
+  notice->Show();
+}
+
 bool TApplicationData::ConfirmSilentDownload() {
   const std::unique_ptr<TaskDialog> prompt = seams_.Dialogs.CreateTaskDialog(SilentPromptDesign());
   prompt->Show();
@@ -107,7 +143,9 @@ void TApplicationData::OfferExistingFile() {
   ExistsDialog->Show();
   switch (ExistsDialog->ModalResult()) {
     case kResultRunExisting:
-      seams_.Shell.Open(GetExistingFirmwareFile());
+      // With no file at all there is nothing to run; an empty path would make
+      // the desktop open something else.
+      if (const std::string existing = GetExistingFirmwareFile(); !existing.empty()) seams_.Shell.Open(existing);
       break;
     case kResultRedownload:
       RequestUpdate(kNoFileFingerprint);
@@ -124,23 +162,23 @@ std::string TApplicationData::DownloadTargetPath(const std::string& reply) {
 void TApplicationData::DownloadFile(const std::string& url) {
   FDownloadComplete = false;
   const std::string target = DownloadTargetPath(url);
+  RefuseFolderAt(target);
 
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(target, ec);
-  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) ForceDeleteFile(target);
+  // Nothing that exists is touched until the download is complete: a cancel,
+  // a failure or a kill leaves every older file, one of the same name included.
+  TemporaryDownload download = TemporaryDownload::Create(GetFilesFolder(), target);
+  DownloadDialog->Show();
+  // Showing set 2; from here on only the user's cancel sets it again.
+  DownloadDialog->SetModalResult(kResultSelfClosed);
+  DownloadDialog->SetDoubleBuffered(true);
+  Downloader->Get(url, download);
+  if (DownloadDialog->ModalResult() == kResultCancel) return;
+  // An empty body would replace a working file with nothing.
+  if (download.BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
+  download.Commit();
 
-  {
-    FileStream stream = FileStream::Create(target);
-    DownloadDialog->Show();
-    // Showing set 2; from here on only the user's cancel sets it again.
-    DownloadDialog->SetModalResult(kResultSelfClosed);
-    DownloadDialog->SetDoubleBuffered(true);
-    Downloader->Get(url, stream);
-    if (DownloadDialog->ModalResult() == kResultCancel) return;
-    const auto index = IndexOfSameFile(FileList(), target);
-    if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));
-  }
-
+  const auto index = IndexOfSameFile(FileList(), target);
+  if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));
   for (const std::string& older : FileList()) ForceDeleteFile(older);
   if (FDownloadComplete) seams_.Shell.Open(target);
 }

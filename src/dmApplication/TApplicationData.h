@@ -16,6 +16,7 @@
 namespace tarnwell {
 
 class RegistryView;
+class RunLock;
 
 // What the workflow talks to. Every reference must outlive the TApplicationData.
 struct TApplicationSeams {
@@ -56,7 +57,9 @@ class TApplicationData {
   // The files found by the last listing; created empty on first use.
   TStringList& FileList();
 
-  // One interactive check; every failure escapes to the caller.
+  // One interactive check; every failure escapes to the caller. Only one check
+  // per user runs at a time: while another holds the run lock, this one ends
+  // at once, telling the user so unless the run is silent.
   void CheckForUpdate();
   // One silent check: asks before a download, shows nothing when nothing is newer.
   void SilentCheckForUpdate();
@@ -87,6 +90,8 @@ class TApplicationData {
   void DownloaderWorkBegin(HttpClient& sender, TWorkMode mode, std::int64_t workCountMax);
   void DownloaderWork(HttpClient& sender, TWorkMode mode, std::int64_t workCount);
   void DownloaderWorkEnd(HttpClient& sender, TWorkMode mode);
+  // Between reads while the download dialog is up: keeps it answering.
+  void DownloaderTick(HttpClient& sender);
   static std::string FormatTimeRemaining(const std::string& duration);
 
   // Read-only views of the state, for observers.
@@ -98,12 +103,17 @@ class TApplicationData {
   // The download target for a reply: the folder and the decoded last segment.
   // Throws EInvalidDownloadName before anything on disk changes.
   std::string DownloadTargetPath(const std::string& reply);
+  // Takes the per-user run lock for the rest of the run and clears what a
+  // killed run left behind; false while another run holds it.
+  bool TakeRunLock();
+  void ShowAlreadyRunning();
   // Asks the silent prompt; true for Yes.
   bool ConfirmSilentDownload();
   void DownloadFile(const std::string& url);
   void OfferExistingFile();
 
   TApplicationSeams seams_;
+  std::unique_ptr<RunLock> FRunLock;
 
   bool FDownloadComplete = false;
   std::string FFilesFolder;

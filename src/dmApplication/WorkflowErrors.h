@@ -8,6 +8,8 @@ namespace tarnwell {
 TARNWELL_EXCEPTION(EHYFileNotFound, Exception);
 // The update reply names a file that must not be created in the firmware folder.
 TARNWELL_EXCEPTION(EInvalidDownloadName, Exception);
+// The download ended complete but without a single byte.
+TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
 // The digest library failed; not expected on a working system.
 TARNWELL_EXCEPTION(EHashError, Exception);
 

@@ -94,5 +94,30 @@ TEST(HttpDisconnect, ClientServesTheNextRequestAfterADisconnect) {
   EXPECT_EQ(server.Connections(), 2);
 }
 
+// Ticks come while nothing arrives, so a cancel never waits for the server.
+TEST(HttpDisconnect, FromATickWhileTheHeadersTrickleEndsTheTransferAtOnce) {
+  const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Padding: " + std::string(600, 'p') + "\r\n\r\n0123456789";
+  ScriptedReply trickle{{}, AfterReply::Hold};
+  for (const char c : head) trickle.chunks.push_back({std::string(1, c), 50ms});  // half a minute in all
+  RawHttpServer server(trickle);
+  CurlHttpClient client(HttpTimeLimits{2000ms, 60s});
+  WorkLog log;
+  log.Attach(client);
+  int ticks = 0;
+  client.OnTick = [&](HttpClient& sender) {
+    if (++ticks == 3) sender.Disconnect();
+  };
+  StringSink sink;
+  const auto start = std::chrono::steady_clock::now();
+
+  client.Get(server.Url("/f.bin"), sink);
+
+  EXPECT_EQ(ticks, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(sink.bytes, "");
+  EXPECT_EQ(log.begins, 0);
+}
+
 }  // namespace
 }  // namespace tarnwell::test

@@ -56,6 +56,13 @@ TEST(HttpFailure, BrokenRepliesFailWithTheirClassAndMessage) {
       {"reset before the announced length",
        SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100"}, "0123456789", AfterReply::Reset), "EIdReadShort",
        "Connection closed after 10 of 100 announced bytes.", 1},
+      // Only a close ends such a body; after a reset it may be any part of it.
+      {"reset inside a body that runs until the close", SimpleReply("HTTP/1.1 200 OK", {}, "tail", AfterReply::Reset),
+       "EIdSocketError", "Socket Error # 10054\r\nConnection reset by peer.", 1},
+      {"conflicting lengths", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 10", "Content-Length: 4"}, "0123456789"),
+       "EIdInvalidReply", "The reply announces conflicting lengths for its body (Content-Length).", 0},
+      {"conflicting lengths in one list", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 10, 4"}, "0123456789"),
+       "EIdInvalidReply", "The reply announces conflicting lengths for its body (Content-Length).", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +97,55 @@ TEST(HttpFailure, StalledReplyTimesOut) {
     EXPECT_EQ(failure.className, "EIdReadTimeout");
     EXPECT_EQ(failure.message, "Read timed out.");
   }
+}
+
+TEST(HttpFailure, AnEncodedFileBodyIsRefusedBeforeAnyByteIsStored) {
+  RawHttpServer server(
+      SimpleReply("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 4"}, "\x1f\x8b\x08\x00"));
+  CurlHttpClient client;
+  WorkLog log;
+  log.Attach(client);
+  StringSink sink;
+  const auto refused = Thrown<EIdInvalidReply>([&] { client.Get(server.Url("/f.bin"), sink); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->Message(), "The reply's body is encoded (Content-Encoding: gzip), although only identity was accepted.");
+  EXPECT_EQ(sink.bytes, "");
+  EXPECT_EQ(log.begins, 0);
+}
+
+TEST(HttpFailure, TheTextFormTakesNoMoreThanItsLimit) {
+  const std::string limit(kMaxTextReply, 'a');
+  {
+    RawHttpServer server(SimpleReply("HTTP/1.1 200 OK", {}, limit + "b"));  // one byte too many, no length
+    CurlHttpClient client;
+    const auto refused = Thrown<EIdInvalidReply>([&] { client.Get(server.Url("/")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message(), "The reply is longer than 65536 bytes.");
+  }
+  {
+    RawHttpServer server(SimpleReply("HTTP/1.1 200 OK", {}, limit));
+    CurlHttpClient client;
+    EXPECT_EQ(client.Get(server.Url("/")), limit);
+  }
+  {
+    // An error body is read to its end, but only its start is kept.
+    RawHttpServer server(SimpleReply("HTTP/1.1 500 Oops", {}, limit + std::string(200000, 'z')));
+    CurlHttpClient client;
+    const auto failed = Thrown<EIdHTTPProtocolException>([&] { client.Get(server.Url("/")); });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->ErrorMessage(), limit);
+  }
+}
+
+TEST(HttpFailure, TheQueryEndsAfterItsWholeTimeHoweverSlowlyBytesCome) {
+  // One byte every 200 ms: never a stall, never an end.
+  ScriptedReply trickle{{{"HTTP/1.1 200 OK\r\n\r\n"}}, AfterReply::Hold};
+  for (int i = 0; i < 100; ++i) trickle.chunks.push_back({"x", 200ms});
+  RawHttpServer server(trickle);
+  CurlHttpClient client(HttpTimeLimits{2000ms, 5s, 1500ms});
+  const auto failed = Thrown<EIdReadTimeout>([&] { client.Get(server.Url("/")); });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->Message(), "Read timed out.");
 }
 
 TEST(HttpFailure, ConnectFailuresAreSocketErrors) {

@@ -39,8 +39,8 @@ TEST(HttpReply, EachFramingDeliversTheBodyWithWorkEvents) {
        "abc", 0},
       {"until the close", SimpleReply("HTTP/1.1 200 OK", {}, big), big, 0},
       {"until the close, HTTP/1.0", SimpleReply("HTTP/1.0 200 OK", {"Connection: close"}, "short"), "short", 0},
-      {"reset ends a body that runs until the close", SimpleReply("HTTP/1.1 200 OK", {}, "tail", AfterReply::Reset),
-       "tail", 0},
+      {"an identity coding", SimpleReply("HTTP/1.1 200 OK", {"Content-Encoding: identity", "Content-Length: 2"}, "ab"),
+       "ab", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,16 +86,18 @@ TEST(HttpReply, ContinueIsSkipped) {
   EXPECT_EQ(client.Get(server.Url("/")), "body");
 }
 
-TEST(HttpReply, TextKeepsLineBreaksAndBlanksAndMasksNonAscii) {
+TEST(HttpReply, TextKeepsLineBreaksAndBlanksAndRefusesNonAscii) {
   const struct {
     const char* contentType;
     std::string body;
-    std::string text;
+    std::string text;  // empty: refused
+    std::string quoted;
   } cases[] = {
-      {"text/plain", "\r\n", "\r\n"},
-      {"text/plain", " http://h/f.bin \n", " http://h/f.bin \n"},
-      {"text/plain; charset=utf-8", "caf\xC3\xA9 \xE2\x82\xAC!", "caf? ?!"},
-      {"text/html", "caf\xC3\xA9", "caf??"},
+      {"text/plain", "\r\n", "\r\n", ""},
+      {"text/plain", " http://h/f.bin \n", " http://h/f.bin \n", ""},
+      // A "?" in place of a character would name another file than the one meant.
+      {"text/plain; charset=utf-8", "http://h/caf\xC3\xA9.bin", "", "http://h/caf?.bin"},
+      {"text/html", "http://u:pw@h/caf\xC3\xA9", "", "http://h/caf??"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
@@ -104,7 +106,13 @@ TEST(HttpReply, TextKeepsLineBreaksAndBlanksAndMasksNonAscii) {
                                       "Content-Length: " + std::to_string(c.body.size())},
                                      c.body));
     CurlHttpClient client;
-    EXPECT_EQ(client.Get(server.Url("/")), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(client.Get(server.Url("/")), c.text);
+      continue;
+    }
+    const auto refused = Thrown<EIdInvalidReply>([&] { client.Get(server.Url("/")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Message(), "The reply holds characters outside ASCII: \"" + c.quoted + "\"");
   }
 }
 

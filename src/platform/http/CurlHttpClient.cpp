@@ -8,6 +8,7 @@
 #include "platform/http/ReplyHead.h"
 #include "platform/http/ReplyText.h"
 #include "platform/http/TransferFailure.h"
+#include "utils/MessageQuote.h"
 
 namespace tarnwell {
 namespace {
@@ -27,6 +28,7 @@ class CurlHttpClient::Exchange : public TransferReceiver {
       if (head_.AddLine(line) != ReplyHead::Step::Final) return true;
       // An informational reply other than 100 fails the request and has no body.
       if (head_.Status() < 200) return false;
+      Refuse();
       if (head_.HasBody()) Begin();
       return true;
     } catch (...) {
@@ -53,6 +55,16 @@ class CurlHttpClient::Exchange : public TransferReceiver {
     }
   }
 
+  bool OnIdle() noexcept override {
+    try {
+      if (client_.OnTick) client_.OnTick(client_);
+      return true;
+    } catch (...) {
+      pending_ = std::current_exception();
+      return false;
+    }
+  }
+
   const ReplyHead& Head() const noexcept { return head_; }
   bool Begun() const noexcept { return begun_; }
   std::int64_t Received() const noexcept { return received_; }
@@ -66,12 +78,30 @@ class CurlHttpClient::Exchange : public TransferReceiver {
     if (client_.OnWorkBegin) client_.OnWorkBegin(client_, TWorkMode::wmRead, max);
   }
 
+  // A successful reply whose body cannot be taken as it stands. An error reply
+  // fails by its status anyway.
+  void Refuse() const {
+    if (head_.Failing()) return;
+    if (head_.ConflictingLengths()) {
+      throw EIdInvalidReply("The reply announces conflicting lengths for its body (Content-Length).");
+    }
+    // Only the file is stored as received; the text form has its own check.
+    if (sink_ && !head_.ContentEncoding().empty()) {
+      throw EIdInvalidReply("The reply's body is encoded (Content-Encoding: " +
+                            QuoteForMessage(head_.ContentEncoding()) + "), although only identity was accepted.");
+    }
+  }
+
   void Deliver(const char* data, std::size_t size) {
     if (head_.Failing()) {
-      errorBody_.append(data, size);
+      // Only the start of an error body is worth keeping; the rest is read and dropped.
+      errorBody_.append(data, std::min(size, kMaxTextReply - errorBody_.size()));
     } else if (sink_) {
       sink_->Write(data, size);
     } else {
+      if (size > kMaxTextReply - text_->size()) {
+        throw EIdInvalidReply("The reply is longer than " + std::to_string(kMaxTextReply) + " bytes.");
+      }
       text_->append(data, size);
     }
   }
@@ -100,13 +130,19 @@ void CurlHttpClient::Get(const std::string& url, ByteSink& sink) { Fetch(url, nu
 
 void CurlHttpClient::Disconnect() {
   if (inTransfer_) {
-    // Inside a callback the handle must stay; shutting the sockets down ends
+    // Inside a transfer the handles must stay; shutting the sockets down ends
     // the transfer at its next read, after what libcurl already holds.
     disconnected_ = true;
     sockets_.ShutdownAll();
   } else {
-    easy_.reset();
+    CloseConnections();
   }
+}
+
+void CurlHttpClient::CloseConnections() noexcept {
+  easy_.reset();
+  // The open connections live in the multi handle's cache.
+  multi_.reset();
 }
 
 void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* sink) {
@@ -114,8 +150,14 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   const HttpRequest request = BuildHttpRequest(url, ProxyParams);
   if (!easy_) {
     easy_.reset(curl_easy_init());
-    if (!easy_) throw EIdTransferError("libcurl could not create a transfer handle");
+    multi_.reset(curl_multi_init());
+    if (!easy_ || !multi_) {
+      CloseConnections();
+      throw EIdTransferError("libcurl could not create a transfer handle");
+    }
   }
+  HttpTimeLimits limits = limits_;
+  if (sink) limits.wholeQuery = std::chrono::milliseconds{0};
 
   std::string body;
   Exchange exchange(*this, &body, sink);
@@ -123,7 +165,7 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   inTransfer_ = true;
   TransferOutcome outcome;
   try {
-    outcome = PerformTransfer(easy_.get(), request, limits_, sockets_, exchange);
+    outcome = PerformTransfer(multi_.get(), easy_.get(), request, limits, sockets_, exchange);
   } catch (...) {
     inTransfer_ = false;
     throw;
@@ -138,7 +180,7 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
     }
   }
   // The shut-down sockets must not be offered to the next request.
-  if (disconnected_) easy_.reset();
+  if (disconnected_) CloseConnections();
   if (exchange.Pending()) std::rethrow_exception(exchange.Pending());
 
   const ReplyHead& head = exchange.Head();
@@ -149,7 +191,14 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   if (!disconnected_) {
     if (const auto failure = TransferFailure(outcome, head, exchange.Received())) std::rethrow_exception(failure);
   }
-  if (text) *text = ReplyText(body, head.ContentType());
+  if (text) {
+    std::size_t replaced = 0;
+    *text = ReplyText(body, head.ContentType(), &replaced);
+    // A "?" in place of a character would name another file than the one meant.
+    if (replaced > 0) {
+      throw EIdInvalidReply("The reply holds characters outside ASCII: \"" + QuoteForMessage(*text) + "\"");
+    }
+  }
 }
 
 }  // namespace tarnwell

@@ -28,12 +28,13 @@ class CurlHttpClient : public HttpClient {
 
   // Reads the reply to url into text or sink (exactly one of them).
   void Fetch(const std::string& url, std::string* text, ByteSink* sink);
-  void RaiseWorkEnd();
+  void CloseConnections() noexcept;
 
   HttpTimeLimits limits_;
   // Declared before the handle: libcurl reports the closing of its sockets
   // here while the handle is destroyed.
   OpenSockets sockets_;
+  CurlMulti multi_;
   CurlEasy easy_;
   bool inTransfer_ = false;
   bool disconnected_ = false;

@@ -54,6 +54,49 @@ class FrameOptionsReset {
   CURL* handle_;
 };
 
+// The easy handle belongs to the multi handle only for one transfer.
+class MultiMembership {
+ public:
+  MultiMembership(CURLM* multi, CURL* handle) : multi_(multi), handle_(handle) {
+    const CURLMcode code = curl_multi_add_handle(multi, handle);
+    if (code != CURLM_OK) {
+      throw EIdTransferError(std::string("libcurl multi error: ") + curl_multi_strerror(code));
+    }
+  }
+  ~MultiMembership() { curl_multi_remove_handle(multi_, handle_); }
+  MultiMembership(const MultiMembership&) = delete;
+  MultiMembership& operator=(const MultiMembership&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* handle_;
+};
+
+// Runs the one transfer of multi to its end. Driving the multi handle
+// ourselves, rather than curl_easy_perform, lets the receiver act between
+// reads even while nothing arrives.
+CURLcode RunToEnd(CURLM* multi, CURL* handle, TransferReceiver& receiver) {
+  using Clock = std::chrono::steady_clock;
+  auto lastIdle = Clock::now();
+  for (;;) {
+    int running = 0;
+    CURLMcode code = curl_multi_perform(multi, &running);
+    if (code != CURLM_OK) throw EIdTransferError(std::string("libcurl multi error: ") + curl_multi_strerror(code));
+    if (running == 0) break;
+    code = curl_multi_poll(multi, nullptr, 0, static_cast<int>(kIdleInterval.count()), nullptr);
+    if (code != CURLM_OK) throw EIdTransferError(std::string("libcurl multi error: ") + curl_multi_strerror(code));
+    if (Clock::now() - lastIdle >= kIdleInterval) {
+      lastIdle = Clock::now();
+      if (!receiver.OnIdle()) return CURLE_ABORTED_BY_CALLBACK;
+    }
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == handle) return message->data.result;
+  }
+  return CURLE_OK;
+}
+
 template <typename Value>
 void Set(CURL* handle, CURLoption option, Value value) {
   const CURLcode code = curl_easy_setopt(handle, option, value);
@@ -87,7 +130,7 @@ int OpenSockets::Close(void* self, curl_socket_t socket) noexcept {
   return ::close(socket);
 }
 
-TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,
+TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,
                                 OpenSockets& sockets, TransferReceiver& receiver) {
   curl_easy_reset(handle);
   // Our own headers replace libcurl's; the empty ones keep libcurl from adding its own.
@@ -125,6 +168,7 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   Set(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   Set(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+  Set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.wholeQuery.count()));
   Set(handle, CURLOPT_ERRORBUFFER, errorBuffer.data());
   Set(handle, CURLOPT_OPENSOCKETFUNCTION, &OpenSockets::Open);
   Set(handle, CURLOPT_OPENSOCKETDATA, static_cast<void*>(&sockets));
@@ -136,7 +180,10 @@ TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const 
   Set(handle, CURLOPT_WRITEDATA, static_cast<void*>(&receiver));
 
   TransferOutcome outcome;
-  outcome.code = curl_easy_perform(handle);
+  {
+    const MultiMembership membership(multi, handle);
+    outcome.code = RunToEnd(multi, handle, receiver);
+  }
   outcome.errorText = errorBuffer.data();
   long osErrno = 0;
   if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK) outcome.osErrno = static_cast<int>(osErrno);

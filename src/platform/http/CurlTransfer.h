@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,7 +21,13 @@ class TransferReceiver {
   virtual bool OnHeaderLine(std::string_view line) noexcept = 0;
   // Body bytes, with the transfer coding already removed.
   virtual bool OnBody(const char* data, std::size_t size) noexcept = 0;
+  // Called between reads, at least every kIdleInterval, whether bytes arrive
+  // or not, and never from inside libcurl.
+  virtual bool OnIdle() noexcept = 0;
 };
+
+// How often OnIdle comes at the latest while a transfer waits.
+inline constexpr std::chrono::milliseconds kIdleInterval{100};
 
 // The sockets that libcurl holds open for one easy handle, so that a
 // disconnect can shut them down from inside a callback. Must outlive the
@@ -49,9 +56,9 @@ struct TransferOutcome {
   bool connected = false; // whether the connection (to the host or proxy) was made
 };
 
-// Performs request on handle, blocking. Connections of earlier requests on
-// the same handle are reused when they are still open.
-TransferOutcome PerformTransfer(CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,
+// Performs request on handle through multi, blocking. Connections of earlier
+// requests through the same multi handle are reused when they are still open.
+TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,
                                 OpenSockets& sockets, TransferReceiver& receiver);
 
 }  // namespace tarnwell

@@ -21,6 +21,9 @@ TARNWELL_EXCEPTION(EIdReadShort, EIdException);
 // A failure of the transfer library that has no fixed message of its own.
 TARNWELL_EXCEPTION(EIdTransferError, EIdException);
 TARNWELL_EXCEPTION(EIdReplyRFCError, EIdException);
+// A successful reply that cannot be taken as it stands: conflicting lengths,
+// an encoded file body, a text reply too large or holding characters outside ASCII.
+TARNWELL_EXCEPTION(EIdInvalidReply, EIdReplyRFCError);
 
 // A reply whose status fails the request. Message() is the status line as
 // received, without its line end.

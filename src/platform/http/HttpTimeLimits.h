@@ -10,6 +10,9 @@ struct HttpTimeLimits {
   std::chrono::milliseconds connect{30000};
   // No byte at all from the peer; libcurl measures this in whole seconds.
   std::chrono::seconds stall{60};
+  // The whole of a text GET (the update query), however slowly its bytes
+  // come; 0 for none. A stream GET, which the user can cancel, has no such limit.
+  std::chrono::milliseconds wholeQuery{120000};
 };
 
 }  // namespace tarnwell

@@ -14,7 +14,28 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
+// Calls each with every blank-trimmed item of a comma-separated header value.
+template <typename Each>
+void ForEachListItem(std::string_view value, Each each) {
+  for (;;) {
+    const auto comma = value.find(',');
+    each(TrimBlanks(value.substr(0, comma)));
+    if (comma == std::string_view::npos) return;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
+
+void ReplyHead::AddContentLength(std::string_view value) {
+  ForEachListItem(value, [this](std::string_view item) {
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), length);
+    if (error != std::errc{} || end != item.data() + item.size() || length < 0) return;
+    if (contentLength_ && *contentLength_ != length) conflictingLengths_ = true;
+    contentLength_ = length;
+  });
+}
 
 ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
   if (complete_) return Step::Line;
@@ -51,9 +72,13 @@ ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
   } else if (SameTextIgnoringCase(name, "Location")) {
     hasLocation_ = true;
   } else if (SameTextIgnoringCase(name, "Content-Length")) {
-    std::int64_t length = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (error == std::errc{} && end == value.data() + value.size() && length >= 0) contentLength_ = length;
+    AddContentLength(value);
+  } else if (SameTextIgnoringCase(name, "Content-Encoding")) {
+    ForEachListItem(value, [this](std::string_view coding) {
+      if (coding.empty() || SameTextIgnoringCase(coding, "identity")) return;
+      if (!contentEncoding_.empty()) contentEncoding_ += ", ";
+      contentEncoding_ += coding;
+    });
   }
   return Step::Line;
 }

@@ -24,6 +24,12 @@ class ReplyHead {
   const std::string& ContentType() const noexcept { return contentType_; }
   bool Chunked() const noexcept { return chunked_; }
   std::optional<std::int64_t> ContentLength() const noexcept { return contentLength_; }
+  // Content-Length given more than once, or as a list, with different values:
+  // the body's end is ambiguous.
+  bool ConflictingLengths() const noexcept { return conflictingLengths_; }
+  // The Content-Encoding codings other than "identity", as received; empty
+  // when the body is sent as it is.
+  const std::string& ContentEncoding() const noexcept { return contentEncoding_; }
 
   // Whether the status fails the request: anything outside 2xx, and any
   // status but 201 that carries a Location (a redirect that is not followed).
@@ -32,6 +38,8 @@ class ReplyHead {
   bool HasBody() const noexcept;
 
  private:
+  void AddContentLength(std::string_view value);
+
   bool complete_ = false;
   bool sawStatus_ = false;
   int status_ = 0;
@@ -40,6 +48,8 @@ class ReplyHead {
   bool chunked_ = false;
   bool hasLocation_ = false;
   std::optional<std::int64_t> contentLength_;
+  bool conflictingLengths_ = false;
+  std::string contentEncoding_;
 };
 
 }  // namespace tarnwell

@@ -65,7 +65,7 @@ Charset XmlCharset(std::string_view& body) {
 }
 
 // Each well-formed sequence is one character; each byte of a broken one too.
-std::string ReduceUtf8(std::string_view body) {
+std::string ReduceUtf8(std::string_view body, std::size_t& replaced) {
   std::string text;
   text.reserve(body.size());
   std::size_t i = 0;
@@ -86,12 +86,13 @@ std::string ReduceUtf8(std::string_view body) {
       ++taken;
     }
     text += '?';
+    ++replaced;
     i += (length != 0 && taken == length) ? length : 1;
   }
   return text;
 }
 
-std::string ReduceUtf16(std::string_view body, bool bigEndian) {
+std::string ReduceUtf16(std::string_view body, bool bigEndian, std::size_t& replaced) {
   std::string text;
   std::size_t i = 0;
   while (i + 1 < body.size()) {
@@ -111,20 +112,31 @@ std::string ReduceUtf16(std::string_view body, bool bigEndian) {
       if (low >= 0xDC00 && low <= 0xDFFF) i += 2;
     }
     text += '?';
+    ++replaced;
   }
-  if (i < body.size()) text += '?';
+  if (i < body.size()) {
+    text += '?';
+    ++replaced;
+  }
   return text;
 }
 
-std::string ReduceSingleByte(std::string_view body) {
+std::string ReduceSingleByte(std::string_view body, std::size_t& replaced) {
   std::string text(body);
-  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, '?');
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x80) continue;
+    c = '?';
+    ++replaced;
+  }
   return text;
 }
 
 }  // namespace
 
-std::string ReplyText(std::string_view body, std::string_view contentType) {
+std::string ReplyText(std::string_view body, std::string_view contentType, std::size_t* replaced) {
+  std::size_t ignored = 0;
+  std::size_t& count = replaced ? *replaced : ignored;
+  count = 0;
   const auto semicolon = contentType.find(';');
   const std::string mediaType = AsciiLowerCase(TrimTabs(contentType.substr(0, semicolon)));
 
@@ -146,12 +158,12 @@ std::string ReplyText(std::string_view body, std::string_view contentType) {
   }
 
   switch (charset) {
-    case Charset::Utf8: return ReduceUtf8(body);
-    case Charset::Utf16Le: return ReduceUtf16(body, false);
-    case Charset::Utf16Be: return ReduceUtf16(body, true);
+    case Charset::Utf8: return ReduceUtf8(body, count);
+    case Charset::Utf16Le: return ReduceUtf16(body, false, count);
+    case Charset::Utf16Be: return ReduceUtf16(body, true, count);
     case Charset::SingleByte: break;
   }
-  return ReduceSingleByte(body);
+  return ReduceSingleByte(body, count);
 }
 
 }  // namespace tarnwell

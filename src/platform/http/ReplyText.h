@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@ namespace tarnwell {
 // the charset of contentType (for XML types: its byte-order mark or XML
 // declaration), then each character outside ASCII becomes one "?". Without a
 // charset, or with one not known here, each byte is one character. Nothing is
-// trimmed.
-std::string ReplyText(std::string_view body, std::string_view contentType);
+// trimmed. replaced, when given, receives how many characters became "?".
+std::string ReplyText(std::string_view body, std::string_view contentType, std::size_t* replaced = nullptr);
 
 }  // namespace tarnwell

@@ -61,7 +61,13 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
     case CURLE_GOT_NOTHING:
       return std::make_exception_ptr(EIdConnClosedGracefully(kClosedGracefully));
     case CURLE_PARTIAL_FILE:
+      return ClosedByPeer(head, bodyBytes);
     case CURLE_RECV_ERROR:
+      // A reset inside a body that runs until the close is no end of the
+      // body: what arrived may be any part of it.
+      if (head.Complete() && !head.Chunked() && !head.ContentLength()) {
+        return std::make_exception_ptr(SocketErrorFor(outcome.osErrno != 0 ? outcome.osErrno : ECONNRESET));
+      }
       return ClosedByPeer(head, bodyBytes);
     case CURLE_SEND_ERROR:
       if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -161,6 +163,12 @@ XdgRegistryView::Values XdgRegistryView::UserShellFolders() const {
     values["Startup"] = *config + "/autostart";
   }
   if (data) {
+    // The XDG rule: the data home is created (0700) when it is missing, so a
+    // fresh account keeps its data there rather than beside its settings.
+    std::error_code ignored;
+    if (std::filesystem::create_directories(*data, ignored)) {
+      std::filesystem::permissions(*data, std::filesystem::perms::owner_all, ignored);
+    }
     values["Local AppData"] = *data;
     values["Fonts"] = *data + "/fonts";
     values["Programs"] = *data + "/applications";

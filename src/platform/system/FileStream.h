@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ByteSink.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -15,17 +14,14 @@ TARNWELL_EXCEPTION(EFileStreamError, EStreamError);
 TARNWELL_EXCEPTION(EFCreateError, EFileStreamError);
 // "Cannot open file "<absolute path>". <system text>"
 TARNWELL_EXCEPTION(EFOpenError, EFileStreamError);
-// A read or write on an open stream failed.
+// A write on an open stream failed.
 TARNWELL_EXCEPTION(EWriteError, EStreamError);
+// A read on an open stream failed.
+TARNWELL_EXCEPTION(EReadError, EStreamError);
 
-// A file opened by path and owned by this object; the descriptor closes with it.
-class FileStream : public ByteSink {
+// A file opened for reading and owned by this object; the descriptor closes with it.
+class FileStream {
  public:
-  // A new, empty file for reading and writing that replaces any file of that
-  // name. Never follows a symbolic link at the path, never executable (0644),
-  // and locked against other lockers for as long as the stream lives.
-  // Throws EFCreateError.
-  static FileStream Create(const std::string& path);
   // An existing file, read only; others may go on reading and writing it.
   // Throws EFOpenError.
   static FileStream OpenRead(const std::string& path);
@@ -34,13 +30,11 @@ class FileStream : public ByteSink {
   FileStream& operator=(FileStream&& other) noexcept;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
-  ~FileStream() override;
+  ~FileStream();
 
-  // Writes everything or throws EWriteError.
-  void Write(const char* data, std::size_t size) override;
-  // Up to size bytes at the current position; 0 at the end of the file or
-  // when the read fails.
-  std::size_t Read(char* data, std::size_t size) noexcept;
+  // Up to size bytes at the current position; 0 at the end of the file.
+  // Throws EReadError when the read fails.
+  std::size_t Read(char* data, std::size_t size);
   // The file's size now, or 0 when it cannot be taken.
   std::uint64_t Size() const noexcept;
   const std::string& Path() const noexcept { return path_; }
@@ -55,5 +49,8 @@ class FileStream : public ByteSink {
 
 // The path as the error messages show it: absolute, not resolved further.
 std::string AbsolutePathForMessage(const std::string& path);
+// what, the path made absolute in double quotes, ". " and the system's text
+// for error: "Cannot create file "/a/b". Permission denied".
+std::string FileFailureMessage(const char* what, const std::string& path, int error);
 
 }  // namespace tarnwell

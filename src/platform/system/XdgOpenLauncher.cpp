@@ -7,11 +7,24 @@
 
 #include <cerrno>
 
+#include <system_error>
+
+#include "utils/MessageQuote.h"
+
 extern char** environ;
 
 namespace tarnwell {
 
-void XdgOpenLauncher::Open(const std::string& path) noexcept {
+namespace {
+
+ELaunchError LaunchError(const std::string& path, int error) {
+  return ELaunchError("Cannot open \"" + QuoteForMessage(path) + "\": the desktop's opener xdg-open could not be started. " +
+                      std::generic_category().message(error));
+}
+
+}  // namespace
+
+void XdgOpenLauncher::Open(const std::string& path) {
   // Everything the child needs is built before the fork: the child of a
   // threaded process must not allocate.
   std::string program = "xdg-open";
@@ -22,14 +35,18 @@ void XdgOpenLauncher::Open(const std::string& path) noexcept {
   // it here, and init adopts xdg-open, so no zombie stays behind however long
   // the opened program runs.
   const pid_t middle = ::fork();
-  if (middle < 0) return;
+  if (middle < 0) throw LaunchError(path, errno);
   if (middle == 0) {
     pid_t opener = 0;
+    // posix_spawnp's error number is the middle process's exit status.
     const int rc = ::posix_spawnp(&opener, argv[0], nullptr, nullptr, argv, environ);
-    ::_exit(rc == 0 ? 0 : 127);
+    ::_exit(rc > 0 && rc < 126 ? rc : (rc == 0 ? 0 : 125));
   }
-  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0) {
+    if (errno != EINTR) return;
   }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) throw LaunchError(path, WEXITSTATUS(status));
 }
 
 }  // namespace tarnwell

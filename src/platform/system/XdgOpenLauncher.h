@@ -10,7 +10,7 @@ namespace tarnwell {
 // The started program is not waited for and leaves no zombie behind.
 class XdgOpenLauncher : public ShellLauncher {
  public:
-  void Open(const std::string& path) noexcept override;
+  void Open(const std::string& path) override;
 };
 
 }  // namespace tarnwell

@@ -61,12 +61,14 @@ TEST(XdgRegistryView, WithoutAHomeOnlyAbsoluteVariablesCount) {
   }
 }
 
-TEST(XdgRegistryView, LocalAppDataExistsOnceCreated) {
+TEST(XdgRegistryView, AMissingDataHomeIsCreatedPrivateAndSoExists) {
   test::TempDir home;
   const XdgRegistryView view(LookupIn({}), home.Path().string());
-  EXPECT_FALSE(ShellFolderExists(K::sfLocalAppData, view));
-  std::filesystem::create_directories(home.Path() / ".local/share");
+  // Otherwise a fresh account's firmware would land under its settings, and
+  // be orphaned once anything creates the data home.
   EXPECT_TRUE(ShellFolderExists(K::sfLocalAppData, view));
+  const auto rights = std::filesystem::status(home.Path() / ".local/share").permissions();
+  EXPECT_EQ(rights, std::filesystem::perms::owner_all);
 }
 
 TEST(XdgRegistryView, OnlyTheShellFoldersKeysExist) {

@@ -33,6 +33,8 @@ TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
       "http://host/a%00b",        // zero byte
       "http://host/a%0Ab",        // control character
       "http://host/a%7Fb",        // DEL
+      "http://host/.bashrc",      // hidden: the listing would never find it again
+      "http://host/%2Eprofile",   //
   };
   for (const char* reply : replies) {
     SCOPED_TRACE(reply);
@@ -51,6 +53,20 @@ TEST(DownloadName, TheRefusalShowsUnprintableBytesEscaped) {
     FAIL() << "accepted";
   } catch (const EInvalidDownloadName& e) {
     EXPECT_EQ(e.Message(), "The update reply \"\\x0D\\x0A\" names no usable file (\"\\x0D\\x0A\")");
+  }
+}
+
+TEST(DownloadName, TheRefusalQuotesALongReplyShortAndWithoutCredentials) {
+  const std::string reply = "http://joe:secret@host/" + std::string(500, 'x') + "/%2E";
+  try {
+    DownloadFileName(reply);
+    FAIL() << "accepted";
+  } catch (const EInvalidDownloadName& e) {
+    EXPECT_EQ(e.Message().find("secret"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("joe"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("\"http://host/xxx"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("xxx...\""), std::string::npos) << e.Message();
+    EXPECT_LT(e.Message().size(), 300u);
   }
 }
 

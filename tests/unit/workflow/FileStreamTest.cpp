@@ -2,9 +2,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "WorkflowDoubles.h"
 #include "platform/system/FileStream.h"
+#include "platform/system/RunLock.h"
+#include "platform/system/TemporaryDownload.h"
 
 namespace tarnwell::test {
 namespace {
@@ -21,48 +24,100 @@ std::string MessageOf(const std::function<void()>& action) {
   return "(no exception)";
 }
 
-TEST(FileStream, CreateReplacesAnyFileWithAnEmptyNonExecutableOne) {
+TEST(TemporaryDownload, TheTargetChangesOnlyAtCommitAndThenInOneStep) {
   TempDir temp;
-  const fs::path path = temp.Path() / "fw.bin";
-  WriteFile(path, "old and longer content");
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  {
-    FileStream stream = FileStream::Create(path.string());
-    stream.Write("new", 3);
-  }
-  EXPECT_EQ(ReadFile(path), "new");
+  const fs::path target = temp.Path() / "fw.bin";
+  WriteFile(target, "previous version");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_exec);
+
+  TemporaryDownload download = TemporaryDownload::Create(temp.Path().string() + "/", target.string());
+  download.Write("new", 3);
+  const std::string hidden = fs::path(download.Path()).filename().string();
+  EXPECT_EQ(hidden.rfind(".tarnwell-download-", 0), 0u) << hidden;
+  EXPECT_EQ(ReadFile(target), "previous version");
+  EXPECT_EQ(download.BytesWritten(), 3u);
+
+  download.Commit();
+
+  EXPECT_EQ(FolderNames(temp.Path()), std::vector<std::string>{"fw.bin"});
+  EXPECT_EQ(ReadFile(target), "new");
   struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600U);  // its own rights, less every execute bit
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644U);  // never executable
 }
 
-TEST(FileStream, CreateNeverFollowsALinkAtThePath) {
+TEST(TemporaryDownload, ADownloadNeverCommittedLeavesNothingBehind) {
+  TempDir temp;
+  WriteFile(temp.Path() / "fw.bin", "previous version");
+  {
+    TemporaryDownload download = TemporaryDownload::Create(temp.Path().string() + "/", (temp.Path() / "fw.bin").string());
+    download.Write("partial", 7);
+  }
+  EXPECT_EQ(FolderNames(temp.Path()), std::vector<std::string>{"fw.bin"});
+  EXPECT_EQ(ReadFile(temp.Path() / "fw.bin"), "previous version");
+}
+
+TEST(TemporaryDownload, ALinkAtTheTargetIsReplacedNeverFollowed) {
   TempDir temp;
   const fs::path outside = temp.Path() / "outside.txt";
   WriteFile(outside, "keep me");
-  fs::create_symlink(outside, temp.Path() / "fw.bin");
+  fs::create_directory(temp.Path() / "files");
+  const fs::path target = temp.Path() / "files" / "fw.bin";
+  fs::create_symlink(outside, target);
 
-  EXPECT_THROW(FileStream::Create((temp.Path() / "fw.bin").string()), EFCreateError);
+  TemporaryDownload download = TemporaryDownload::Create((temp.Path() / "files").string() + "/", target.string());
+  download.Write("new", 3);
+  download.Commit();
+
   EXPECT_EQ(ReadFile(outside), "keep me");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(ReadFile(target), "new");
 }
 
-TEST(FileStream, AFileHeldByAnotherStreamIsNeitherCreatedNorEmptied) {
+TEST(TemporaryDownload, LeftoversOfAKilledRunGoAndNothingElse) {
   TempDir temp;
-  const fs::path path = temp.Path() / "fw.bin";
-  FileStream first = FileStream::Create(path.string());
-  first.Write("data", 4);
+  WriteFile(temp.Path() / ".tarnwell-download-Ab12Cd", "partial");
+  WriteFile(temp.Path() / ".hidden", "keep");
+  WriteFile(temp.Path() / "fw.bin", "keep");
+  fs::create_directory(temp.Path() / ".tarnwell-download-folder");
 
-  EXPECT_EQ(MessageOf<EFCreateError>([&] { FileStream::Create(path.string()); }),
-            "Cannot create file \"" + path.string() + "\". Resource temporarily unavailable");
-  EXPECT_EQ(ReadFile(path), "data");
+  TemporaryDownload::RemoveLeftovers(temp.Path().string() + "/");
+
+  EXPECT_EQ(FolderNames(temp.Path()), (std::vector<std::string>{".hidden", ".tarnwell-download-folder", "fw.bin"}));
+}
+
+TEST(RunLock, IsHeldByOneHolderAtATime) {
+  TempDir temp;
+  const std::string path = (temp.Path() / "update.lock").string();
+  {
+    std::optional<RunLock> first = RunLock::TryAcquire(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(RunLock::TryAcquire(path).has_value());
+  }
+  EXPECT_TRUE(RunLock::TryAcquire(path).has_value());
+}
+
+TEST(RunLock, ALinkAtItsPathIsRefused) {
+  TempDir temp;
+  WriteFile(temp.Path() / "target", "keep");
+  fs::create_symlink(temp.Path() / "target", temp.Path() / "update.lock");
+  EXPECT_THROW(RunLock::TryAcquire((temp.Path() / "update.lock").string()), EFCreateError);
+  EXPECT_EQ(ReadFile(temp.Path() / "target"), "keep");
+}
+
+TEST(FileStream, AFailingReadThrowsInsteadOfEndingTheFile) {
+  TempDir temp;
+  FileStream folder = FileStream::OpenRead(temp.Path().string());  // opens, but cannot be read
+  char buffer[16];
+  EXPECT_THROW(folder.Read(buffer, sizeof buffer), EReadError);
 }
 
 TEST(FileStream, FailuresNameTheAbsolutePathAndTheSystemText) {
   TempDir temp;
   const fs::path previous = fs::current_path();
   fs::current_path(temp.Path());
-  const std::string created =
-      MessageOf<EFCreateError>([] { FileStream::Create("no/such/folder/fw.bin"); });
+  const std::string created = MessageOf<EFCreateError>(
+      [] { TemporaryDownload::Create("no/such/folder/", "no/such/folder/fw.bin"); });
   const std::string opened = MessageOf<EFOpenError>([] { FileStream::OpenRead("missing.bin"); });
   fs::current_path(previous);
 

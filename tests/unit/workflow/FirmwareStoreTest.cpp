@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "WorkflowDoubles.h"
+#include "platform/system/FileStream.h"
 #include "utils/BusyCursor.h"
 
 namespace tarnwell::test {
@@ -89,8 +90,9 @@ TEST(FirmwareStore, AFolderThatCannotBeMadeFailsTheListing) {
     EXPECT_EQ(e.Message(), "File " + folder + " not found");
   }
   EXPECT_TRUE(IsDefaultCursorShown());
-  // The failure also ends a whole check, before any query.
-  EXPECT_THROW(app->CheckForUpdate(), EHYFileNotFound);
+  // The failure also ends a whole check, before any query: the run lock
+  // beside the folder cannot be made either.
+  EXPECT_THROW(app->CheckForUpdate(), EFCreateError);
   EXPECT_TRUE(rig.http.queryUrls.empty());
 }
 

@@ -75,21 +75,25 @@ TEST(UpdateCheck, TheSelfCloseAtTheFullBarStillCountsAsComplete) {
   EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
 }
 
-TEST(UpdateCheck, ATransferWithoutABodyDeletesTheOlderFilesButLaunchesNothing) {
+TEST(UpdateCheck, AnEmptyBodyFailsAndChangesNothing) {
   UpdateRig rig;
+  WriteFile(rig.NewFile(), "previous version");
   rig.http.replies = {kNewUrl};
   rig.http.transfer.blocks.clear();
   auto app = rig.Make();
 
-  app->CheckForUpdate();
-
-  EXPECT_FALSE(app->DownloadComplete());
-  EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
-  EXPECT_EQ(ReadFile(rig.NewFile()), "");
+  try {
+    app->CheckForUpdate();
+    FAIL() << "no exception";
+  } catch (const EEmptyFirmwareFile& e) {
+    EXPECT_EQ(e.Message(), "The update service sent an empty firmware file.");
+  }
+  EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));
+  EXPECT_EQ(ReadFile(rig.NewFile()), "previous version");
   EXPECT_TRUE(rig.shell.opened.empty());
 }
 
-TEST(UpdateCheck, ACancelLeavesThePartialFileAndEveryOlderOne) {
+TEST(UpdateCheck, ACancelLeavesEveryOlderFileAndNoPartialOne) {
   struct Cancel {
     const char* how;
     std::function<void(ScriptedTaskDialog&)> act;
@@ -110,8 +114,7 @@ TEST(UpdateCheck, ACancelLeavesThePartialFileAndEveryOlderOne) {
     app->CheckForUpdate();
 
     EXPECT_EQ(rig.DownloadDialog().ModalResult(), kResultCancel);
-    EXPECT_EQ(ReadFile(rig.NewFile()), "abc");
-    EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));
+    EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
     EXPECT_TRUE(rig.shell.opened.empty());
     EXPECT_TRUE(rig.clock.sleeps.empty());
     EXPECT_FALSE(app->DownloadComplete());
@@ -126,8 +129,7 @@ TEST(UpdateCheck, ACancelAfterTheLastByteStillStopsTheCheck) {
 
   app->CheckForUpdate();
 
-  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
-  EXPECT_EQ(FolderNames(rig.Folder()).size(), 3U);
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
   EXPECT_TRUE(rig.shell.opened.empty());
 }
 
@@ -139,8 +141,7 @@ TEST(UpdateCheck, AFailedTransferLeavesEverythingAndEscapes) {
 
   EXPECT_THROW(app->CheckForUpdate(), EScriptedNetworkError);
 
-  EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
-  EXPECT_EQ(FolderNames(rig.Folder()).size(), 3U);
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
   EXPECT_TRUE(rig.shell.opened.empty());
   EXPECT_EQ(rig.http.alive, 1);
 }
@@ -168,15 +169,18 @@ TEST(UpdateCheck, TheSameNameInAnotherCaseReplacesTheOldFileAndSurvives) {
   EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
 }
 
-TEST(UpdateCheck, TheExactSameNameIsDeletedBeforeTheDownloadAndSurvivesTheCleanUp) {
+TEST(UpdateCheck, TheExactSameNameIsReplacedOnlyOnceTheDownloadIsCompleteAndSurvivesTheCleanUp) {
   UpdateRig rig;
   WriteFile(rig.NewFile(), "previous version");
   fs::permissions(rig.NewFile(), fs::perms::owner_read);  // read-only
   rig.http.replies = {kNewUrl};
   auto app = rig.Make();
+  std::string duringDownload;
+  rig.pump.atPump[1] = [&] { duringDownload = ReadFile(rig.NewFile()); };
 
   app->CheckForUpdate();
 
+  EXPECT_EQ(duringDownload, "previous version");
   EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
   EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
 }
@@ -240,6 +244,7 @@ TEST(UpdateCheck, ATargetThatCannotBeCreatedFailsBeforeTheDialogShows) {
   }
   EXPECT_EQ(rig.DownloadDialog().shows, 0);
   EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));
+  EXPECT_TRUE(rig.http.downloadUrls.empty());
 }
 
 TEST(UpdateCheck, ASilentRunAsksAndDownloadsOnlyOnYes) {
@@ -301,13 +306,52 @@ TEST(UpdateCheck, NothingNewerOffersToRunTheExistingFile) {
   EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
 }
 
-TEST(UpdateCheck, RunningTheExistingFileWhenThereIsNoneOpensTheEmptyPath) {
+TEST(UpdateCheck, RunningTheExistingFileWhenThereIsNoneLaunchesNothing) {
   WorkflowRig rig;
   rig.http.replies = {""};
   rig.dialogs.existsScript = {Press(kRunExistingButton)};
   auto app = rig.Make();
   app->CheckForUpdate();
-  EXPECT_EQ(rig.shell.opened, std::vector<std::string>{""});
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+TEST(UpdateCheck, ASecondRunWhileOneIsRunningEndsAtOnceAndTouchesNothing) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "interactive");
+    UpdateRig rig;
+    rig.http.replies = {kNewUrl};
+    auto app = rig.Make();
+    // The second run, another login script, starts while the first downloads.
+    WorkflowRig second;
+    second.registry.shellFolders["Local AppData"] = rig.temp.Path().string();
+    std::vector<std::string> namesDuringSecond;
+    rig.pump.atPump[1] = [&] {
+      auto other = second.Make();
+      silent ? other->SilentCheckForUpdate() : other->CheckForUpdate();
+      namesDuringSecond = FolderNames(rig.Folder());
+    };
+
+    app->CheckForUpdate();
+
+    EXPECT_EQ(second.dialogs.alreadyRunningShown, silent ? 0 : 1);
+    EXPECT_EQ(second.dialogs.dialogsAlive, 0);
+    EXPECT_TRUE(second.http.queryUrls.empty());
+    EXPECT_TRUE(second.shell.opened.empty());
+    ASSERT_EQ(namesDuringSecond.size(), 3U);  // the older files and the first run's download
+    // The first run went on undisturbed.
+    EXPECT_EQ(FolderNames(rig.Folder()), std::vector<std::string>{"New Fw.bin"});
+    EXPECT_EQ(ReadFile(rig.NewFile()), "abcdef");
+    EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.NewFile()});
+  }
+}
+
+TEST(UpdateCheck, ADownloadLeftByAKilledRunIsRemovedBeforeTheListing) {
+  UpdateRig rig;
+  WriteFile(rig.Folder() / ".tarnwell-download-x1Y2z3", "half a file");
+  rig.http.replies = {""};
+  auto app = rig.Make();
+  app->CheckForUpdate();
+  EXPECT_EQ(FolderNames(rig.Folder()), kOlderFiles);
 }
 
 TEST(UpdateCheck, DismissingTheExistsDialogEndsTheCheck) {

@@ -44,6 +44,10 @@ std::unique_ptr<TaskDialog> ScriptedDialogFactory::CreateTaskDialog(TaskDialogSe
   const TaskDialogSettings download = DownloadDialogDesign("");
   const TaskDialogSettings exists = ExistsDialogDesign();
   const TaskDialogSettings silent = SilentPromptDesign();
+  if (settings.Content == AlreadyRunningDesign().Content) {
+    ++alreadyRunningShown;
+    return std::make_unique<ScriptedTaskDialog>(std::move(settings), &noScript_, &dialogsAlive);
+  }
   if (settings.Content == download.Content) {
     auto dialog = std::make_unique<ScriptedTaskDialog>(std::move(settings), &noScript_, &dialogsAlive);
     downloadDialog = dialog.get();

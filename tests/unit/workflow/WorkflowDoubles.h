@@ -72,6 +72,7 @@ class ScriptedDialogFactory : public DialogFactory {
 
   ScriptedTaskDialog* downloadDialog = nullptr;  // valid while the workflow lives
   ScriptedTaskDialog* existsDialog = nullptr;    // valid while the workflow lives
+  int alreadyRunningShown = 0;
   int silentPromptsCreated = 0;
   int silentPromptsAlive = 0;
   int dialogsAlive = 0;
@@ -160,16 +161,19 @@ class FakeClock : public Clock {
   std::vector<std::uint32_t> sleeps;
 };
 
-// Counts pumps; runs the action scripted for the Nth pump (1-based).
+// Counts pumps; runs the action scripted for the Nth pump (1-based), and
+// everyPump at each.
 class FakePump : public MessagePump {
  public:
   void ProcessMessages() override {
     ++pumps;
     auto action = atPump.find(pumps);
     if (action != atPump.end()) action->second();
+    if (everyPump) everyPump();
   }
   int pumps = 0;
   std::map<int, std::function<void()>> atPump;
+  std::function<void()> everyPump;
 };
 
 class FixedProxySource : public ProxySource {

@@ -52,13 +52,20 @@ TEST(XdgOpenLauncher, PassesThePathAsOneArgumentWithoutAShellAndLeavesNoChild) {
   EXPECT_EQ(errno, ECHILD);
 }
 
-TEST(XdgOpenLauncher, AMissingProgramIsNotReported) {
+TEST(XdgOpenLauncher, AnOpenerThatCannotBeStartedFailsClearly) {
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   TempDir empty;
   ::setenv("PATH", empty.Path().c_str(), 1);
   XdgOpenLauncher launcher;
-  launcher.Open("/tmp/fw.bin");
+  std::string message = "(no exception)";
+  try {
+    launcher.Open("/tmp/fw.bin");
+  } catch (const ELaunchError& e) {
+    message = e.Message();
+  }
   ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(message,
+            "Cannot open \"/tmp/fw.bin\": the desktop's opener xdg-open could not be started. No such file or directory");
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarnwell {
+
+// An exclusive lock on a file, held for the object's life. The system drops
+// it when the process ends in any way, so a killed run never leaves it taken.
+class RunLock {
+ public:
+  // Takes the lock on path, creating the file when missing, never through a
+  // link. Empty when another holder has it. Throws EFCreateError when the file
+  // cannot be created or opened.
+  static std::optional<RunLock> TryAcquire(const std::string& path);
+
+  RunLock(RunLock&& other) noexcept;
+  RunLock& operator=(RunLock&&) = delete;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  ~RunLock();
+
+ private:
+  explicit RunLock(int fd) noexcept : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace tarnwell
