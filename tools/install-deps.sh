@@ -11,6 +11,7 @@ packages=(
   nginx tinyproxy curl
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
+  xdg-utils
 )
 
 missing=()

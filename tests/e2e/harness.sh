@@ -258,10 +258,18 @@ launches() {
   cat "$LAUNCH_RECORD" 2>/dev/null || true
 }
 
-# folder_state: name, size and digest of every file in the firmware folder.
+# folder_state: name, size and digest of every file in the firmware folder,
+# hidden ones included, so that a leftover download shows.
 folder_state() {
-  (cd "$FIRMWARE_DIR" 2>/dev/null && for f in *; do
+  (cd "$FIRMWARE_DIR" 2>/dev/null && shopt -s dotglob nullglob && for f in *; do
     [ -e "$f" ] && printf '%s %s %s\n' "$f" "$(stat -c %s -- "$f")" "$(md5sum <"$f" | cut -d' ' -f1)"
+  done) || true
+}
+
+# partial_downloads: the hidden files a download in progress writes.
+partial_downloads() {
+  (cd "$FIRMWARE_DIR" 2>/dev/null && shopt -s nullglob && for f in .tarnwell-download-*; do
+    [ -s "$f" ] && printf '%s\n' "$f"
   done) || true
 }
 

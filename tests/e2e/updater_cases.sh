@@ -150,23 +150,46 @@ case_silent_newer_no() {
 case_cancel_slow_download() {
   # 2 MiB at 64 KiB/s takes half a minute: ample time to cancel mid-way.
   setup_newer_available --limit-rate 64k
-  local old_state window partial size
+  local old_state window
   old_state=$(folder_state)
   run_updater
   window=$(find_window '^Tarnwell Updater$')
   # The dialog repaints only at its once-a-second refresh.
   sleep 2.5
   screenshot "$window" download-dialog
+  [ -n "$(partial_downloads)" ] || fail "no download in progress: $(folder_state)"
   press "$window" Escape
   expect_exit 0
-  partial=$FIRMWARE_DIR/$NEW_NAME
-  [ -f "$partial" ] || fail "the partial file is gone"
-  size=$(stat -c %s "$partial")
-  ((size < NEW_SIZE)) || fail "the download was not cut short ($size bytes)"
-  cmp -s -n "$size" "$partial" "$E2E_WORK/fixtures/$NEW_NAME" ||
-    fail "the partial file is not a prefix of the published file"
+  # Nothing else changes: no partial file stays, the older one is untouched.
+  [ "$(folder_state)" = "$old_state" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+# A run killed mid-download loses nothing, and the next run clears what it
+# left and completes.
+case_killed_mid_download() {
+  setup_newer_available --limit-rate 256k
+  local old_state old_md5 deadline
+  old_state=$(folder_state)
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  find_window '^Tarnwell Updater$' >/dev/null
+  deadline=$((SECONDS + 20))
+  until [ -n "$(partial_downloads)" ]; do
+    ((SECONDS < deadline)) || fail "no partial download appeared: $(folder_state)"
+    sleep 0.1
+  done
+  kill -KILL "$E2E_PROGRAM_PID"
+  expect_exit 137
   grep -qxF "$old_state" <(folder_state) || fail "the older file changed: $(folder_state)"
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+
+  E2E_LOG_START=$(wc -l <"$E2E_SERVICE_DIR/logs/access.log")
+  run_updater
+  expect_exit 0
+  # The leftover was not taken for firmware: the older file was fingerprinted.
+  expect_query_for "$old_md5"
+  expect_only_new_file_launched
 }
 
 # The footer's "here" opens the service's downloads page, and the download

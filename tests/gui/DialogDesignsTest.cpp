@@ -1,4 +1,4 @@
-// The three dialogs of the update check as the Qt task dialog draws them:
+// The dialogs of the update check as the Qt task dialog draws them:
 // every text, button, option and result.
 #include <QCommandLinkButton>
 #include <QDesktopServices>
@@ -25,6 +25,7 @@ const std::string kService = "http://127.0.0.1:8080/downloads/getfile.aspx?md5="
 TaskDialogSettings Design(const QString& name) {
   if (name == "download") return DownloadDialogDesign(DownloadsPageUrl(kService));
   if (name == "exists") return ExistsDialogDesign();
+  if (name == "running") return AlreadyRunningDesign();
   return SilentPromptDesign();
 }
 
@@ -209,6 +210,20 @@ class DialogDesignsTest : public QObject {
     });
   }
 
+  void alreadyRunningShowsItsDesign() {
+    QtTaskDialog dialog(Design("running"));
+    InspectModal(dialog, [&](QWidget* window) {
+      QCOMPARE(window->windowTitle(), QString("Tarnwell Updater"));
+      QVERIFY(window->isModal());
+      QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString("An update check is already running."));
+      QCOMPARE(VisibleButtons(window).size(), 1);
+      auto* ok = Find<QPushButton>(dialog, "button1");
+      QCOMPARE(ok->text(), QString("OK"));
+      QVERIFY(ok->isDefault());
+      SaveGrab(window, "already-running.png");
+    });
+  }
+
   void results_data() {
     QTest::addColumn<QString>("design");
     QTest::addColumn<QString>("action");
@@ -227,6 +242,8 @@ class DialogDesignsTest : public QObject {
     QTest::newRow("silent: Enter takes the default") << "silent" << "enter" << kResultYes;
     QTest::newRow("silent: Esc") << "silent" << "escape" << kResultNo;
     QTest::newRow("silent: close box") << "silent" << "close" << kResultCancel;
+    QTest::newRow("running: OK") << "running" << "button1" << kResultOk;
+    QTest::newRow("running: Esc") << "running" << "escape" << kResultOk;
   }
 
   void results() {
