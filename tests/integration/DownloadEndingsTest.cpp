@@ -126,6 +126,24 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
   }
 }
 
+// The dialog answers while the headers are still awaited: a cancel then ends
+// the check at once, as a cancel, long before the 10 s stall limit would.
+TEST(DownloadEndings, ACancelWhileTheHeadersTrickleEndsTheCheckAtOnce) {
+  ScriptedReply trickle{{}, AfterReply::Hold};
+  for (const char c : std::string("HTTP/1.1 200 OK\r\nX-Padding: ") + std::string(400, 'p')) {
+    trickle.chunks.push_back({std::string(1, c), 50ms});
+  }
+  NetworkRig rig(trickle);
+  const auto before = Contents(rig.Folder());
+  rig.pump.atPump[2] = [&] { rig.dialogs.downloadDialog->PressEscape(); };
+
+  EXPECT_EQ(rig.Check(rig.downloads.Url("/New.bin")), "");
+
+  EXPECT_EQ(rig.dialogs.downloadDialog->ModalResult(), kResultCancel);
+  EXPECT_EQ(Contents(rig.Folder()), before);
+  EXPECT_TRUE(rig.shell.opened.empty());
+}
+
 // A full disk, or a file size limit, fails the write; nothing is lost.
 TEST(DownloadEndings, AFullDiskLeavesEveryOlderFile) {
   NetworkRig rig(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, FileBytes()));
