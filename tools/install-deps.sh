@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev
-  nginx tinyproxy curl
+  nginx tinyproxy curl minisign
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The reference update service answers as the updater expects: an empty body
 # for the current digest, the file's URL for anything else, the file itself,
-# the downloads page; and it rejects bad input with a message.
+# its minisign signature, the downloads page; and it rejects bad input with a
+# message.
 set -euo pipefail
 
-tool=$(cd "$(dirname "$0")/../../tools/reference-service" && pwd)/reference-service.sh
+tool_dir=$(cd "$(dirname "$0")/../../tools/reference-service" && pwd)
+tool=$tool_dir/reference-service.sh
+demo_pub=$tool_dir/demo-key/minisign.pub
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwell-service.XXXXXX")
 chmod 0755 "$work"
 # A blank in the folder path must survive the generated configuration.
@@ -55,6 +58,16 @@ check "no md5 at all" "$(reply_of "$host/downloads/getfile.aspx")" "200 ${#file_
 
 get -o "$work/fetched" "$file_url"
 cmp -s "$work/fetched" "$fw" || { echo "FAIL: the served file differs" >&2; failures=$((failures + 1)); }
+# Signed with the demo key by default, the signature beside the file.
+verifies() {
+  local what=$1 pub=$2 url=$3 want=$4 got=ok
+  get -o "$work/checked" "$url" && get -o "$work/checked.minisig" "$url.minisig" &&
+    minisign -V -q -p "$pub" -m "$work/checked" >/dev/null 2>&1 || got=refused
+  check "$what" "$got" "$want"
+}
+verifies "signature beside the file" "$demo_pub" "$file_url" ok
+grep -qF "file:Dolvin fw é-1.0.bin" "$work/checked.minisig" ||
+  { echo "FAIL: the trusted comment does not name the published file" >&2; failures=$((failures + 1)); }
 grep -qF "href=\"$file_url\"" <(get "$host/fw_downloads.aspx") ||
   { echo "FAIL: the downloads page does not link the file" >&2; failures=$((failures + 1)); }
 check "unknown path" "$(get -o /dev/null -w '%{http_code}' "$host/nothing")" 404
@@ -65,6 +78,15 @@ head -c 1000 /dev/urandom >"$fw2"
 bash "$tool" publish "$svc" "$fw2" >/dev/null
 check "after republish, old digest" "$(get "$base$md5")" "$host/files/dolvin-firmware-2.0.bin"
 check "after republish, new digest" "$(get "$base$(md5sum <"$fw2" | cut -d' ' -f1)")" ""
+verifies "after republish, the new file's signature" "$demo_pub" "$host/files/dolvin-firmware-2.0.bin" ok
+
+# Another key, and no signature at all, for the updater's refusal cases.
+minisign -G -W -p "$work/other.pub" -s "$work/other.key" >/dev/null
+bash "$tool" publish "$svc" "$fw2" --key "$work/other.key" >/dev/null
+verifies "signed with another key" "$work/other.pub" "$host/files/dolvin-firmware-2.0.bin" ok
+verifies "another key's signature, checked with the demo key" "$demo_pub" "$host/files/dolvin-firmware-2.0.bin" refused
+bash "$tool" publish "$svc" "$fw2" --unsigned >/dev/null
+check "unsigned: no signature" "$(get -o /dev/null -w '%{http_code}' "$host/files/dolvin-firmware-2.0.bin.minisig")" 404
 
 bash "$tool" stop "$svc"
 if get -o /dev/null "${base}0" 2>/dev/null; then
@@ -92,6 +114,7 @@ expect_error "missing firmware file" "cannot read the firmware file" publish "$s
 : >"$work/.hidden"
 expect_error "hidden firmware file" "must not start with a dot" publish "$svc" "$work/.hidden"
 expect_error "not a service folder" "not a service folder" publish "$work" "$fw"
+expect_error "missing secret key" "cannot read the secret key" publish "$svc" "$fw" --key "$work/absent.key"
 bash "$tool" init "$work/empty" >/dev/null
 expect_error "start with nothing published" "nothing published" start "$work/empty"
 

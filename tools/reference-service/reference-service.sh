@@ -3,16 +3,20 @@
 # service folder that holds the published firmware file.
 #
 #   reference-service.sh init DIR [--port N] [--limit-rate RATE]
-#   reference-service.sh publish DIR FILE
+#   reference-service.sh publish DIR FILE [--key SECKEY | --unsigned]
 #   reference-service.sh start DIR      (prints the base URL once it answers)
 #   reference-service.sh stop DIR
 #   reference-service.sh url DIR        (base URL, for TARNWELL_UPDATE_SERVICE)
 #
 # --port 0 (the default) picks a free loopback port at each start.
 # --limit-rate slows the firmware downloads (nginx limit_rate, e.g. 64k).
+# publish signs the file with minisign, served at the file's URL + ".minisig":
+# with the DEMO ONLY key in demo-key/ unless --key names another unencrypted
+# secret key; --unsigned publishes no signature.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly demo_secret_key=$here/demo-key/minisign.key
 # shellcheck source=render.sh
 source "$here/render.sh"
 
@@ -25,7 +29,7 @@ die() {
 }
 
 usage() {
-  sed -n '5,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '5,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -139,17 +143,39 @@ cmd_init() {
 }
 
 cmd_publish() {
-  [ $# -eq 2 ] || usage
-  local dir file name pid
+  [ $# -ge 2 ] || usage
+  local dir file name pid key=$demo_secret_key
   dir=$(abs_dir "$1")
   file=$2
+  shift 2
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --key) [ -n "${2:-}" ] || usage; key=$2; shift 2 ;;
+      --unsigned) key=""; shift ;;
+      *) usage ;;
+    esac
+  done
   load_settings "$dir"
   [ -f "$file" ] && [ -r "$file" ] || die "cannot read the firmware file $file"
+  if [ -n "$key" ]; then
+    [ -f "$key" ] && [ -r "$key" ] || die "cannot read the secret key $key"
+    command -v minisign >/dev/null || die "minisign is not installed (tools/install-deps.sh installs it)"
+  fi
   name=$(basename -- "$file")
   [[ $name != .* ]] || die "the firmware file's name must not start with a dot: $name"
   [[ $name != *[[:cntrl:]]* ]] || die "the firmware file's name holds control characters"
   cp -- "$file" "$dir/files/$name.part"
   chmod 0644 "$dir/files/$name.part"
+  if [ -n "$key" ]; then
+    # The trusted comment names the published file, not the .part it is signed as.
+    minisign -S -s "$key" -m "$dir/files/$name.part" -x "$dir/files/$name.minisig.part" \
+      -t "timestamp:$(date +%s)	file:$name" </dev/null >/dev/null ||
+      die "minisign could not sign $file with $key (it must be an unencrypted key: minisign -G -W)"
+    chmod 0644 "$dir/files/$name.minisig.part"
+    mv -- "$dir/files/$name.minisig.part" "$dir/files/$name.minisig"
+  else
+    rm -f -- "$dir/files/$name.minisig"
+  fi
   mv -- "$dir/files/$name.part" "$dir/files/$name"
   CURRENT_NAME=$name
   CURRENT_MD5=$(md5sum <"$dir/files/$name" | cut -d' ' -f1)
@@ -159,7 +185,11 @@ cmd_publish() {
     kill -HUP "$pid"
     wait_for_reply "$dir" "$ACTIVE_PORT" "$pid" || die "nginx did not take up the new file; see $dir/logs/error.log"
   fi
-  echo "published $name (md5 $CURRENT_MD5)"
+  if [ -n "$key" ]; then
+    echo "published $name (md5 $CURRENT_MD5), signed with $key"
+  else
+    echo "published $name (md5 $CURRENT_MD5), unsigned"
+  fi
 }
 
 # Waits until the service answers the current digest with an empty body.
