@@ -3,12 +3,13 @@
 #
 #   bash tools/run-demo.sh [--reset]
 #
-# Installs what is missing, builds the program (build/release), publishes a
-# sample firmware file on a private nginx at a free loopback port, runs the
-# updater against it, and stops nginx again. The first run downloads the
-# sample and opens it with the desktop; the next run finds it current and
-# shows "Latest firmware already downloaded". --reset empties the demo's
-# firmware folder first, so the download path shows again.
+# Installs what is missing, builds the program with the reference service's
+# demo signing key (build/demo/build), publishes a signed sample firmware file
+# on a private nginx at a free loopback port, runs the updater against it, and
+# stops nginx again. The first run downloads the sample and opens it with the
+# desktop; the next run finds it current and shows "Latest firmware already
+# downloaded". --reset empties the demo's firmware folder first, so the
+# download path shows again.
 #
 # The demo keeps its firmware folder in build/demo/data, not in your own
 # ~/.local/share, because the updater deletes older files in that folder.
@@ -20,7 +21,7 @@ reset=0
 case ${1:-} in
   "") ;;
   --reset) reset=1 ;;
-  *) sed -n '4,14p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  *) sed -n '4,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac
 
 # The updater is a desktop program: without a display its windows have nowhere
@@ -40,9 +41,14 @@ EOF
 fi
 
 bash tools/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release --target tarnwell-updater
-program=$root/build/release/src/TarnwellUpdater/tarnwell-updater
+# The reference service signs with its DEMO ONLY key, so the demo's program
+# carries that public key. A build folder of its own: a release built from
+# build/release must never trust a key whose secret half is public.
+demo_key=$(tail -n 1 tools/reference-service/demo-key/minisign.pub)
+cmake -S . -B build/demo/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_BUILD_TESTS=OFF \
+  -DTARNWELL_UPDATE_KEY="$demo_key" >/dev/null
+cmake --build build/demo/build --target tarnwell-updater
+program=$root/build/demo/build/src/TarnwellUpdater/tarnwell-updater
 [ -x "$program" ] || { echo "run-demo: the build did not produce $program" >&2; exit 1; }
 
 demo=$root/build/demo
@@ -77,7 +83,7 @@ bash "$tool" publish "$service/svc" "$sample" >/dev/null
 url=$(bash "$tool" start "$service/svc")
 
 echo
-echo "Update service:  ${url%%/downloads/*} (nginx, serving $(basename "$sample"))"
+echo "Update service:  ${url%%/downloads/*} (nginx, serving $(basename "$sample"), signed with the demo key)"
 echo "Firmware folder: $firmware_dir"
 if compgen -G "$firmware_dir/*" >/dev/null; then
   echo "It holds:        $(cd "$firmware_dir" && ls -m)"
