@@ -144,7 +144,7 @@ cmd_init() {
 
 cmd_publish() {
   [ $# -ge 2 ] || usage
-  local dir file name pid key=$demo_secret_key
+  local dir file name pid old_workers key=$demo_secret_key
   dir=$(abs_dir "$1")
   file=$2
   shift 2
@@ -169,7 +169,7 @@ cmd_publish() {
   if [ -n "$key" ]; then
     # The trusted comment names the published file, not the .part it is signed as.
     minisign -S -s "$key" -m "$dir/files/$name.part" -x "$dir/files/$name.minisig.part" \
-      -t "timestamp:$(date +%s)	file:$name" </dev/null >/dev/null ||
+      -t "timestamp:$(date +%s)"$'\t'"file:$name" </dev/null >/dev/null ||
       die "minisign could not sign $file with $key (it must be an unencrypted key: minisign -G -W)"
     chmod 0644 "$dir/files/$name.minisig.part"
     mv -- "$dir/files/$name.minisig.part" "$dir/files/$name.minisig"
@@ -182,7 +182,10 @@ cmd_publish() {
   save_settings "$dir"
   if pid=$(running_pid "$dir"); then
     render_all "$dir" "$ACTIVE_PORT"
+    old_workers=$(workers_of "$pid")
     kill -HUP "$pid"
+    # shellcheck disable=SC2086
+    wait_until_gone $old_workers || die "nginx's old workers did not stop; see $dir/logs/error.log"
     wait_for_reply "$dir" "$ACTIVE_PORT" "$pid" || die "nginx did not take up the new file; see $dir/logs/error.log"
   fi
   if [ -n "$key" ]; then
@@ -204,6 +207,23 @@ wait_for_reply() {
     sleep 0.1
   done
   return 1
+}
+
+# The worker processes of an nginx master.
+workers_of() {
+  cat "/proc/$1/task/"*/children 2>/dev/null || true
+}
+
+# After a reload, workers of the old configuration go on accepting connections
+# for a moment; the switch is complete only once they have exited.
+wait_until_gone() {
+  local deadline=$((SECONDS + stop_timeout_s)) worker
+  for worker in "$@"; do
+    while alive "$worker"; do
+      ((SECONDS < deadline)) || return 1
+      sleep 0.05
+    done
+  done
 }
 
 # True while the process runs; a child that died but was not reaped yet
