@@ -6,9 +6,11 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "TarnwellUpdater/BuiltInUpdateKey.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/CrashReporter.h"
@@ -36,9 +38,11 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   SteadyClock clock;
   QtMessagePump pump;
   const std::string service = UpdateServiceAddress();
+  std::optional<UpdateKey> firmwareKey;
+  if (const auto key = BuiltInUpdateKey()) firmwareKey = ParseUpdateKey(*key);
 
   auto applicationData = std::make_unique<TApplicationData>(TApplicationSeams{
-      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service)});
+      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service), firmwareKey});
   if (mode == RunMode::Silent) {
     applicationData->SilentCheckForUpdate();
   } else {

@@ -175,6 +175,8 @@ void TApplicationData::DownloadFile(const std::string& url) {
   if (DownloadDialog->ModalResult() == kResultCancel) return;
   // An empty body would replace a working file with nothing.
   if (download.BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
+  // What is opened may be run: with a vendor key, only the vendor's file.
+  if (seams_.FirmwareKey && !VerifyDownload(url, download.Path())) return;
   download.Commit();
 
   const auto index = IndexOfSameFile(FileList(), target);

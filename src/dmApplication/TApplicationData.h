@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "dmApplication/MinisignFormat.h"
 #include "dmApplication/TStringList.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -29,6 +31,9 @@ struct TApplicationSeams {
   MessagePump& Pump;
   std::string UpdateServiceUrl;  // base of the query, ending in "md5="
   std::string DownloadsPageUrl;  // the download dialog's footer link
+  // The vendor's key that every download must be signed with; none: downloads
+  // are opened unverified.
+  std::optional<UpdateKey> FirmwareKey;
 };
 
 // The workflow object: one update check with its dialogs, download client,
@@ -110,6 +115,10 @@ class TApplicationData {
   // Asks the silent prompt; true for Yes.
   bool ConfirmSilentDownload();
   void DownloadFile(const std::string& url);
+  // Fetches the signature of the download from url + ".minisig" and checks
+  // file against it and FirmwareKey. False when the user cancelled meanwhile;
+  // throws EFirmwareVerification when the file is not the vendor's.
+  bool VerifyDownload(const std::string& url, const std::string& file);
   void OfferExistingFile();
 
   TApplicationSeams seams_;

@@ -19,6 +19,7 @@ E2E_DISPLAY=""
 E2E_XVFB_PID=""
 E2E_XEV_PID=""
 E2E_SERVICE_DIR=""
+E2E_PUBLISH_ARGS=()
 E2E_LOG_START=0
 E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
@@ -134,13 +135,14 @@ start_xvfb() {
   note "Xvfb on $E2E_DISPLAY"
 }
 
-# start_service FILE [--limit-rate RATE]: publishes FILE and sets SERVICE_URL.
+# start_service FILE [--limit-rate RATE]: publishes FILE, signed with the demo
+# key unless E2E_PUBLISH_ARGS says otherwise, and sets SERVICE_URL.
 start_service() {
   local file=$1
   shift
   E2E_SERVICE_DIR=$E2E_WORK/service
   bash "$E2E_SERVICE_TOOL" init "$E2E_SERVICE_DIR" "$@" >/dev/null
-  bash "$E2E_SERVICE_TOOL" publish "$E2E_SERVICE_DIR" "$file" >/dev/null
+  bash "$E2E_SERVICE_TOOL" publish "$E2E_SERVICE_DIR" "$file" "${E2E_PUBLISH_ARGS[@]}" >/dev/null
   SERVICE_URL=$(bash "$E2E_SERVICE_TOOL" start "$E2E_SERVICE_DIR")
   # The start's own readiness probes are not the program's requests.
   E2E_LOG_START=$(wc -l <"$E2E_SERVICE_DIR/logs/access.log")

@@ -109,6 +109,29 @@ case_unreachable_service_fails() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# A vendor's build (this one trusts the demo key) opens a download only once
+# its signature checks out.
+case_signed_download() {
+  setup_newer_available
+  run_updater
+  expect_exit 0
+  expect_only_new_file_launched
+}
+
+case_unsigned_download_refused() {
+  E2E_PUBLISH_ARGS=(--unsigned)
+  setup_newer_available
+  local before
+  before=$(folder_state)
+  run_updater
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a refused download ended with exit code 0"
+  grep -q 'The downloaded firmware file could not be verified' "$E2E_WORK/program.err" "$E2E_WORK/program.out" ||
+    fail "the refusal is not reported"
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
 case_silent_nothing_newer() {
   setup_current
   local before

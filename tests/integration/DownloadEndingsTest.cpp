@@ -4,9 +4,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 
+#include "MinisignKey.h"
 #include "RawHttpServer.h"
+#include "dmApplication/FirmwareVerificationError.h"
 #include "WorkflowDoubles.h"
 #include "platform/http/CurlHttpClientFactory.h"
 
@@ -25,10 +29,15 @@ std::string FileBytes() {
   return bytes;
 }
 
-// Every file of the folder, hidden ones included, with its bytes.
+// Bytes as a short text, so that a failure shows what differs, not 100 kB.
+std::string Summary(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// Every file of the folder, hidden ones included, with a summary of its bytes.
 std::map<std::string, std::string> Contents(const fs::path& folder) {
   std::map<std::string, std::string> contents;
-  for (const auto& name : FolderNames(folder)) contents[name] = ReadFile(folder / name);
+  for (const auto& name : FolderNames(folder)) contents[name] = Summary(ReadFile(folder / name));
   return contents;
 }
 
@@ -36,7 +45,9 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 // second server. The folder starts with an older file of another name and
 // one of the name the download will have.
 struct NetworkRig : WorkflowRig {
-  explicit NetworkRig(ScriptedReply download) : downloads(std::move(download)) {
+  explicit NetworkRig(ScriptedReply download) : NetworkRig(std::vector<ScriptedReply>{std::move(download)}) {}
+  // The download, then what later requests to that server get (the signature).
+  explicit NetworkRig(std::vector<ScriptedReply> replies) : downloads(std::move(replies)) {
     fs::create_directories(FirmwareFolder());
     WriteFile(Folder() / "A-old.bin", "old");
     WriteFile(Folder() / "New.bin", "previous version");
@@ -52,16 +63,19 @@ struct NetworkRig : WorkflowRig {
     RawHttpServer service(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(url.size())}, url));
     serviceUrl = service.Url("/downloads/getfile.aspx?md5=");
     TApplicationData app(TApplicationSeams{dialogs, client, shell, proxy, registry, clock, pump, serviceUrl,
-                                           "http://127.0.0.1/fw_downloads.aspx"});
+                                           "http://127.0.0.1/fw_downloads.aspx", key});
     try {
       app.CheckForUpdate();
     } catch (const Exception& e) {
+      message = e.Message();
       return e.ClassName();
     }
     return "";
   }
 
   RawHttpServer downloads;
+  std::optional<UpdateKey> key;
+  std::string message;  // of what escaped the last check
   CurlHttpClientFactory client{HttpTimeLimits{2000ms, 10s}};
 };
 
@@ -105,8 +119,9 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
     if (ending.cancel) {
       // Cancel once the download holds some bytes.
       rig.pump.everyPump = [&] {
-        for (const auto& [name, bytes] : Contents(rig.Folder())) {
-          if (name.front() == '.' && !bytes.empty() && rig.dialogs.downloadDialog->WindowExists()) {
+        for (const auto& name : FolderNames(rig.Folder())) {
+          if (name.front() == '.' && fs::file_size(rig.Folder() / name) > 0 &&
+              rig.dialogs.downloadDialog->WindowExists()) {
             rig.dialogs.downloadDialog->PressButton(kCancelDownloadButton);
           }
         }
@@ -117,7 +132,7 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
     EXPECT_EQ(rig.Check(url), ending.failure);
 
     if (ending.failure.empty() && !ending.cancel) {
-      EXPECT_EQ(Contents(rig.Folder()), (std::map<std::string, std::string>{{"New.bin", file}}));
+      EXPECT_EQ(Contents(rig.Folder()), (std::map<std::string, std::string>{{"New.bin", Summary(file)}}));
       EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.Target()});
     } else {
       EXPECT_EQ(Contents(rig.Folder()), before);
@@ -142,6 +157,70 @@ TEST(DownloadEndings, ACancelWhileTheHeadersTrickleEndsTheCheckAtOnce) {
   EXPECT_GE(rig.pump.pumps, 2);
   EXPECT_EQ(Contents(rig.Folder()), before);
   EXPECT_TRUE(rig.shell.opened.empty());
+}
+
+// With a vendor key, only a file signed by it is put in place and opened;
+// every other ending leaves the folder as it was.
+TEST(DownloadEndings, WithAKeyOnlyAVerifiedFileReplacesAnything) {
+  const MinisignKey vendor("vendor");
+  const MinisignKey stranger("stranger");
+  const std::string file = FileBytes();
+  TempDir signing;
+  WriteFile(signing.Path() / "New.bin", file);
+  const std::string prehashed = vendor.Sign(signing.Path() / "New.bin", false);
+  const std::string legacy = vendor.Sign(signing.Path() / "New.bin", true);
+  const std::string byStranger = stranger.Sign(signing.Path() / "New.bin", false);
+  std::string flipped = file;
+  flipped[500] ^= 0x20;
+  std::string garbled = prehashed;
+  garbled[garbled.find('\n') + 30] ^= 0x01;
+  std::string comment = prehashed;
+  comment.insert(comment.find("\ntrusted comment: ") + 18, "x");
+
+  struct Case {
+    const char* name;
+    std::string served;          // the file's bytes as the server sends them
+    ScriptedReply signature;
+    bool withKey;
+    std::string reason;          // "" when accepted
+  };
+  const auto minisig = [](const std::string& text) { return SimpleReply("HTTP/1.1 200 OK", {}, text); };
+  const Case cases[] = {
+      {"pre-hashed", file, minisig(prehashed), true, ""},
+      {"legacy", file, minisig(legacy), true, ""},
+      {"a flipped byte in the file", flipped, minisig(prehashed), true, "the signature does not match the file"},
+      {"another key", file, minisig(byStranger), true, "the signature was made with another key"},
+      {"truncated signature", file, minisig(prehashed.substr(0, 60)), true, "the signature file is malformed"},
+      {"garbled signature", file, minisig(garbled), true, "the signature does not match the file"},
+      {"404 for the signature", file, SimpleReply("HTTP/1.1 404 Not Found", {}, "no such file"), true,
+       "its signature could not be fetched (EIdHTTPProtocolException: HTTP/1.1 404 Not Found)"},
+      {"altered trusted comment", file, minisig(comment), true, "the trusted comment does not match its signature"},
+      {"a build without a key", file, SimpleReply("HTTP/1.1 404 Not Found", {}, ""), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkRig rig({SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, c.served), c.signature});
+    if (c.withKey) rig.key = ParseUpdateKey(vendor.PublicLine());
+    const auto before = Contents(rig.Folder());
+
+    const std::string failure = rig.Check(rig.downloads.Url("/New.bin"));
+
+    if (c.reason.empty()) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(Contents(rig.Folder()), (std::map<std::string, std::string>{{"New.bin", Summary(file)}}));
+      EXPECT_EQ(rig.shell.opened, std::vector<std::string>{rig.Target()});
+      // A build without a key asks for no signature.
+      EXPECT_EQ(rig.downloads.Requests().size(), c.withKey ? 2u : 1u);
+    } else {
+      EXPECT_EQ(failure, "EFirmwareVerification");
+      EXPECT_EQ(rig.message.rfind("The downloaded firmware file could not be verified: " + c.reason, 0), 0u)
+          << rig.message;
+      EXPECT_EQ(Contents(rig.Folder()), before);
+      EXPECT_TRUE(rig.shell.opened.empty());
+      ASSERT_EQ(rig.downloads.Requests().size(), 2u);
+      EXPECT_EQ(rig.downloads.Requests()[1].rfind("GET /New.bin.minisig HTTP/1.1\r\n", 0), 0u);
+    }
+  }
 }
 
 // A full disk, or a file size limit, fails the write; nothing is lost.

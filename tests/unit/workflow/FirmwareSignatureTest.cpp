@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "MinisignKey.h"
 #include "TempDir.h"
 #include "dmApplication/FirmwareSignature.h"
 
@@ -16,49 +16,6 @@ namespace tarnwell::test {
 namespace {
 
 constexpr std::string_view kPrefix = "The downloaded firmware file could not be verified: ";
-
-// A key pair made by the real minisign tool, and signatures made with it.
-class MinisignKey {
- public:
-  explicit MinisignKey(const std::string& name) : folder_(dir_.Path()), name_(name) {
-    Run({"minisign", "-G", "-W", "-p", PublicFile().string(), "-s", SecretFile().string()});
-  }
-
-  // The .pub file's base64 line.
-  std::string PublicLine() const { return Lines(ReadFile(PublicFile())).at(1); }
-  // minisign's own display of the key id, from the .pub file's comment.
-  std::string DisplayedId() const {
-    const std::string comment = Lines(ReadFile(PublicFile())).at(0);
-    return comment.substr(comment.rfind(' ') + 1);
-  }
-  std::string Sign(const std::filesystem::path& file, bool legacy) const {
-    const auto signature = folder_ / "signature.minisig";
-    std::vector<std::string> argv{"minisign", "-S", "-s", SecretFile().string(), "-x", signature.string(),
-                                  "-m", file.string()};
-    if (legacy) argv.push_back("-l");
-    Run(argv);
-    return ReadFile(signature);
-  }
-
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  std::filesystem::path PublicFile() const { return folder_ / (name_ + ".pub"); }
-  std::filesystem::path SecretFile() const { return folder_ / (name_ + ".key"); }
-  void Run(const std::vector<std::string>& argv) const {
-    ChildProcess tool(argv, folder_ / "minisign.log");
-    ASSERT_EQ(tool.Wait(), 0) << ReadFile(folder_ / "minisign.log");
-  }
-
-  TempDir dir_;
-  std::filesystem::path folder_;
-  std::string name_;
-};
 
 // Runs the check; "" when it accepts, else the reason after the fixed prefix.
 std::string Outcome(const std::string& key, const std::string& signature, const std::filesystem::path& file) {

@@ -164,7 +164,8 @@ std::string WorkflowRig::FirmwareFolder() const {
 
 std::unique_ptr<TApplicationData> WorkflowRig::Make() {
   return std::make_unique<TApplicationData>(
-      TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump, serviceUrl, "http://127.0.0.1/fw_downloads.aspx"});
+      TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump, serviceUrl, "http://127.0.0.1/fw_downloads.aspx",
+                        std::nullopt});
 }
 
 }  // namespace tarnwell::test

@@ -1,0 +1,52 @@
+// The check of a completed download against the vendor's signature.
+
+#include <string>
+
+#include "dmApplication/DialogDesigns.h"
+#include "dmApplication/FirmwareSignature.h"
+#include "dmApplication/FirmwareVerificationError.h"
+#include "dmApplication/TApplicationData.h"
+#include "utils/MessageQuote.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr const char* kSignatureSuffix = ".minisig";
+
+// The signature file's bytes; anything larger than a signature can be is refused.
+class SignatureSink : public ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override {
+    if (size > kMaxSignatureFileSize - text.size()) throw EFirmwareVerification("the signature file is too large");
+    text.append(data, size);
+  }
+  std::string text;
+};
+
+}  // namespace
+
+bool TApplicationData::VerifyDownload(const std::string& url, const std::string& file) {
+  // The same settings and proxy as every other exchange of the run.
+  const std::unique_ptr<HttpClient> client = seams_.Http.Create();
+  ApplySystemProxy(*client);
+  // The download dialog is still up: its Cancel also ends this fetch.
+  client->OnTick = [this](HttpClient& sender) {
+    DownloaderTick(sender);
+    if (DownloadDialog->ModalResult() == kResultCancel) sender.Disconnect();
+  };
+  SignatureSink signature;
+  try {
+    client->Get(url + kSignatureSuffix, signature);
+  } catch (const EFirmwareVerification&) {
+    throw;
+  } catch (const Exception& e) {
+    throw EFirmwareVerification("its signature could not be fetched (" + e.ClassName() + ": " +
+                                QuoteForMessage(e.Message()) + ")");
+  }
+  if (DownloadDialog->ModalResult() == kResultCancel) return false;
+  VerifyFirmwareSignature(*seams_.FirmwareKey, signature.text, file);
+  return true;
+}
+
+}  // namespace tarnwell
