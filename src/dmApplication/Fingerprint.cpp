@@ -7,24 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "dmApplication/OpenSslHandles.h"
 #include "dmApplication/TApplicationData.h"
 #include "platform/system/FileStream.h"
 #include "utils/AsciiText.h"
 
 namespace tarnwell {
-
-namespace {
-
-// One buffer, so any file is digested in constant memory. 32 KiB rather than
-// 4 KiB: at 4 KiB the read calls alone cost more than an eighth of the time.
-constexpr std::size_t kBufferSize = 32768;
-
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-}  // namespace
 
 std::string Md5DigestOfFile(const std::string& path) {
   FileStream file = FileStream::OpenRead(path);
@@ -35,7 +23,7 @@ std::string Md5DigestOfFile(const std::string& path) {
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
     throw EHashError("Cannot start the MD5 digest");
   }
-  std::array<char, kBufferSize> buffer{};
+  std::array<char, kDigestBufferSize> buffer{};
   while (remaining > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
     const std::size_t got = file.Read(buffer.data(), wanted);

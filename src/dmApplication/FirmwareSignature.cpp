@@ -10,23 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dmApplication/OpenSslHandles.h"
 #include "platform/system/FileStream.h"
 
 namespace tarnwell {
 
 namespace {
-
-constexpr std::size_t kBufferSize = 32768;
-
-struct DigestContextFree {
-  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 [[noreturn]] void LibraryFailed() { throw EFirmwareVerification("the signature library failed"); }
 
@@ -56,7 +45,7 @@ void ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxSize,
   FileStream file = FileStream::OpenRead(path.string());
   const std::uint64_t sizeAtOpen = file.Size();
   if (sizeAtOpen > maxSize) TooLargeForLegacy();
-  std::vector<char> buffer(kBufferSize);
+  std::vector<char> buffer(kDigestBufferSize);
   std::uint64_t total = 0;
   while (const std::size_t got = file.Read(buffer.data(), buffer.size())) {
     total += got;
