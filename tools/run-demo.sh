@@ -48,7 +48,7 @@ demo_key=$(tail -n 1 tools/reference-service/demo-key/minisign.pub)
 cmake -S . -B build/demo/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_BUILD_TESTS=OFF \
   -DTARNWELL_UPDATE_KEY="$demo_key" >/dev/null
 cmake --build build/demo/build --target tarnwell-updater
-program=$root/build/demo/build/src/TarnwellUpdater/tarnwell-updater
+program=$root/build/demo/build/bin/tarnwell-updater
 [ -x "$program" ] || { echo "run-demo: the build did not produce $program" >&2; exit 1; }
 
 demo=$root/build/demo

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/CrashReporter.h"
+#include "crash/FreezeWatchdog.h"
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
@@ -54,7 +54,11 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
 
 int main(int argc, char* argv[]) {
   // Read before Qt takes its own options out of argv.
-  const std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> parameters(arguments.begin() + (argc > 0 ? 1 : 0), arguments.end());
+
+  // Before anything else of the program runs, so every failure is caught.
+  tarnwell::CrashReporter reporter(arguments);
 
   QApplication application(argc, argv);
   // The application's title. Not as the display name: Qt would append that to
@@ -62,10 +66,13 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Tarnwell Updater"));
   QApplication::setQuitOnLastWindowClosed(false);
 
+  auto freezeWatch = reporter.WatchGuiThread();
   try {
     RunUpdateCheck(tarnwell::SelectRunMode(parameters));
   } catch (...) {
-    return tarnwell::ReportUnhandledException(std::current_exception(), std::cerr);
+    // The box that follows waits for the user; that is no freeze.
+    freezeWatch.reset();
+    return reporter.ReportUnhandledException(std::current_exception());
   }
   return EXIT_SUCCESS;
 }

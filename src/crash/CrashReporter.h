@@ -1,13 +1,51 @@
 #pragma once
 
 #include <exception>
-#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crash/FallbackReport.h"
+#include "crash/HandlerLink.h"
 
 namespace tarnwell {
 
-// Reports a failure that escaped the update check: the exception's class and
-// message. Returns the exit code the process should end with (never 0).
-// Called only after the workflow has been released, so no dialog of it is left.
-int ReportUnhandledException(std::exception_ptr failure, std::ostream& out) noexcept;
+class FreezeWatchdog;
+class FatalSignalGuard;
+
+// The crash reporter's in-process side. Created first thing in main, it
+// starts the handler process beside the executable (tarnwell-crashhandler),
+// captures the stack of every C++ throw, and catches fatal signals and
+// std::terminate. The handler process does the work: attaching, unwinding,
+// the report, its file and the boxes. Without a handler the program saves
+// a minimal report of its own.
+class CrashReporter {
+ public:
+  // arguments: the program's command line as started, for a restart.
+  explicit CrashReporter(const std::vector<std::string>& arguments);
+  ~CrashReporter();
+  CrashReporter(const CrashReporter&) = delete;
+  CrashReporter& operator=(const CrashReporter&) = delete;
+
+  // Starts the freeze watch on the calling (GUI) thread. The watch must be
+  // released before the application object.
+  std::unique_ptr<FreezeWatchdog> WatchGuiThread();
+
+  // Reports an exception that escaped the update check and returns the exit
+  // code (never 0). Call only after the workflow is released, so no dialog of
+  // it is left on screen.
+  int ReportUnhandledException(const std::exception_ptr& failure) noexcept;
+
+  // For the signal and terminate handlers.
+  HandlerLink& Link() noexcept { return link_; }
+  const FallbackReport& Fallback() const noexcept { return fallback_; }
+
+ private:
+  bool ReportFreeze() noexcept;
+
+  HandlerLink link_;
+  FallbackReport fallback_;
+  std::unique_ptr<FatalSignalGuard> signals_;
+};
 
 }  // namespace tarnwell

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
-#include "crash/CrashReporter.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -51,17 +49,6 @@ TEST(UpdateServiceAddressTest, EnvironmentOverridesTheBuildSetting) {
 
 TARNWELL_EXCEPTION(ESampleBase, Exception);
 TARNWELL_EXCEPTION(ESampleFailure, ESampleBase);
-
-TEST(CrashReporterTest, ReportsClassAndMessageAndAFailingExitCode) {
-  std::ostringstream out;
-  const int code = ReportUnhandledException(std::make_exception_ptr(ESampleFailure("File x not found")), out);
-  EXPECT_NE(code, 0);
-  EXPECT_EQ(out.str(), "ESampleFailure: File x not found\n");
-
-  std::ostringstream plain;
-  EXPECT_NE(ReportUnhandledException(std::make_exception_ptr(std::runtime_error("boom")), plain), 0);
-  EXPECT_EQ(plain.str(), "Exception: boom\n");
-}
 
 TEST(ExceptionTest, KnowsItsClassAndItsAncestors) {
   const ESampleFailure failure("m");

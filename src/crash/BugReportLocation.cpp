@@ -1,0 +1,26 @@
+#include "crash/BugReportLocation.h"
+
+#include <system_error>
+
+#include "utils/ShellFolders.h"
+
+namespace tarnwell {
+
+std::vector<std::filesystem::path> BugReportFolders(const std::filesystem::path& executable,
+                                                    const RegistryView& registry) {
+  std::vector<std::filesystem::path> folders{executable.parent_path()};
+  const TShellFolderKind base = ShellFolderExists(TShellFolderKind::sfLocalAppData, registry)
+                                    ? TShellFolderKind::sfLocalAppData
+                                    : TShellFolderKind::sfAppData;
+  const std::string baseFolder = GetShellFolder(base, registry);
+  if (!baseFolder.empty()) folders.emplace_back(baseFolder + "Dolvin/Tarnwell Updater");
+  return folders;
+}
+
+std::filesystem::path OwnExecutable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+}  // namespace tarnwell

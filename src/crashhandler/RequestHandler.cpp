@@ -1,0 +1,134 @@
+#include "crashhandler/RequestHandler.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "crash/BugReportFile.h"
+#include "crash/ClassFilter.h"
+#include "crash/CrashSettings.h"
+#include "crashhandler/ErrorBox.h"
+#include "crashhandler/ReportBuilder.h"
+#include "crashhandler/TracedProcess.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A report that is ready within this time shows no wait box: it would only flicker.
+constexpr int kWaitBoxDelayMs = 400;
+
+std::vector<std::string> SplitClassNames(const char* joined) {
+  std::vector<std::string> names;
+  std::string current;
+  for (const char* c = joined; *c != '\0'; ++c) {
+    if (*c == ',') {
+      names.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += *c;
+    }
+  }
+  if (!current.empty()) names.push_back(std::move(current));
+  return names;
+}
+
+std::string Expand(std::string_view pattern, std::string_view placeholder, const std::string& value) {
+  std::string text(pattern);
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string chosen = platform != nullptr ? platform : "";
+  if (chosen.starts_with("offscreen") || chosen.starts_with("minimal")) return false;
+  if (chosen.starts_with("wayland")) return Set("WAYLAND_DISPLAY");
+  if (chosen.starts_with("xcb")) return Set("DISPLAY");
+  return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+}
+
+RequestHandler::RequestHandler(pid_t program, std::filesystem::path programPath, const ReportSections& sections,
+                               std::vector<std::filesystem::path> reportFolders)
+    : program_(program),
+      programPath_(std::move(programPath)),
+      sections_(sections),
+      reportFolders_(std::move(reportFolders)) {}
+
+RequestHandler::~RequestHandler() = default;
+
+bool RequestHandler::EnsureApplication() {
+  if (!DisplayAvailable()) return false;
+  if (!application_) application_ = std::make_unique<QApplication>(argc_, argv_);
+  return true;
+}
+
+std::string RequestHandler::BuildReportHere(const CrashRequest& request) {
+  // Stopping every thread of the program is the pause while the report is built.
+  TracedProcess process(program_);
+  return BuildReport(request, process, sections_, programPath_.string());
+}
+
+std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) {
+  QEventLoop loop;
+  std::string report;
+  std::thread builder([&] {
+    report = BuildReportHere(request);
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  PleaseWaitBox wait;
+  QTimer::singleShot(kWaitBoxDelayMs, &wait, [&wait] { wait.show(); });
+  loop.exec();
+  builder.join();
+  return report;
+}
+
+UserChoice RequestHandler::Handle(const CrashRequest& request) {
+  const std::string appName = programPath_.stem().string();
+  const std::string message = FailureMessage(request);
+  const std::string title = Expand(crashsettings::TitleBar, "%appname%", appName);
+  const bool display = EnsureApplication();
+  const auto& group = request.kind == FailureKind::Freeze ? crashsettings::Gn
+                                                          : ChooseFilterGroup(SplitClassNames(request.classNames));
+  const std::string boxText =
+      request.kind == FailureKind::Freeze ? message : Expand(crashsettings::ExceptMsg, "%exceptMsg%", message);
+
+  std::optional<SavedBugReport> saved;
+  std::string report;
+  if (!group.NoBugRep) {
+    report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
+    if (crashsettings::AutoSave) {
+      saved = SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
+    }
+    if (saved) report = saved->report;
+  }
+
+  if (!display) {
+    std::cerr << title << ": " << boxText << '\n';
+    if (saved) std::cerr << "Bug report: " << saved->file.string() << '\n';
+    std::cerr.flush();
+    return UserChoice::Close;
+  }
+  if (group.ShowCfg == crashsettings::BoxKind::SimpleBox) {
+    ShowSimpleBox(QString::fromStdString(title), QString::fromStdString(boxText));
+    return UserChoice::Close;
+  }
+  ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report));
+  box.exec();
+  return box.Choice();
+}
+
+}  // namespace tarnwell

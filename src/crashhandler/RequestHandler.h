@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crash/CrashRequest.h"
+
+class QApplication;
+
+namespace tarnwell {
+
+class ReportSections;
+
+// Handles one failure of the program: chooses the settings group by class,
+// builds the report from the stopped program (with the wait box when that
+// takes a while), saves it to the bug report file, shows the group's box and
+// returns what the user chose. Without a display the box's text and the
+// report file's path go to stderr.
+class RequestHandler {
+ public:
+  RequestHandler(pid_t program, std::filesystem::path programPath, const ReportSections& sections,
+                 std::vector<std::filesystem::path> reportFolders);
+  ~RequestHandler();
+  RequestHandler(const RequestHandler&) = delete;
+  RequestHandler& operator=(const RequestHandler&) = delete;
+
+  UserChoice Handle(const CrashRequest& request);
+
+ private:
+  std::string BuildReportWithWaitBox(const CrashRequest& request);
+  std::string BuildReportHere(const CrashRequest& request);
+  bool EnsureApplication();
+
+  pid_t program_;
+  std::filesystem::path programPath_;
+  const ReportSections& sections_;
+  std::vector<std::filesystem::path> reportFolders_;
+  int argc_ = 1;
+  std::string argv0_ = "tarnwell-crashhandler";
+  char* argv_[2] = {argv0_.data(), nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+
+// True when boxes can be shown: a display for the chosen Qt platform.
+bool DisplayAvailable();
+
+}  // namespace tarnwell

@@ -1,0 +1,75 @@
+// The crash handler process: started by the program at start-up, it waits
+// for the program's requests on the socket it was given, handles each
+// failure, and ends when the program closes its end. After "Restart
+// Application" it starts the program anew once the old one is gone.
+//
+//   tarnwell-crashhandler SOCKET_FD PROGRAM [ARGUMENTS...]
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "crash/BugReportLocation.h"
+#include "crash/CrashRequest.h"
+#include "crashhandler/ReportSections.h"
+#include "crashhandler/RequestHandler.h"
+#include "platform/registry/XdgRegistryView.h"
+
+extern char** environ;
+
+namespace {
+
+void StartAnew(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "tarnwell-crashhandler: could not restart " << command.front() << '\n';
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  int socket = -1;
+  if (argc < 3 || std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), socket).ec != std::errc() || socket < 0) {
+    std::cerr << "usage: tarnwell-crashhandler SOCKET_FD PROGRAM [ARGUMENTS...]\n";
+    return 2;
+  }
+  const std::vector<std::string> restartCommand(argv + 2, argv + argc);
+  const pid_t program = getppid();
+  const std::filesystem::path programPath = restartCommand.front();
+
+  // The report sections, registered before the program's entry runs.
+  tarnwell::ReportSections sections;
+  tarnwell::RegisterStandardSections(sections);
+  tarnwell::RequestHandler handler(program, programPath, sections,
+                                   tarnwell::BugReportFolders(programPath, tarnwell::XdgRegistryView()));
+
+  bool restart = false;
+  for (;;) {
+    tarnwell::CrashRequest request;
+    const ssize_t received = recv(socket, &request, sizeof request, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) break;  // the program has ended
+    if (received != static_cast<ssize_t>(sizeof request) || request.magic != tarnwell::kCrashRequestMagic) continue;
+    request.classNames[sizeof request.classNames - 1] = '\0';
+    request.message[sizeof request.message - 1] = '\0';
+    tarnwell::CrashReply reply;
+    reply.choice = handler.Handle(request);
+    restart = reply.choice == tarnwell::UserChoice::Restart;
+    if (send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
+  }
+  close(socket);
+  if (restart) StartAnew(restartCommand);
+  return EXIT_SUCCESS;
+}

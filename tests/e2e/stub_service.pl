@@ -1,0 +1,42 @@
+#!/usr/bin/perl
+# A loopback update service that misbehaves on purpose, for the crash
+# reporter's end-to-end cases. Perl, because perl-base is part of every Debian.
+#
+#   stub_service.pl MODE PORT_FILE LOG_FILE
+#
+# MODE 500: every request gets "500 Internal Server Error".
+# MODE silent: requests are read and never answered.
+# Writes the chosen port to PORT_FILE once it listens and logs each request line.
+use strict;
+use warnings;
+use IO::Socket::INET;
+use IO::Handle;
+
+my ($mode, $port_file, $log_file) = @ARGV;
+die "usage: $0 500|silent PORT_FILE LOG_FILE\n" unless defined $log_file && $mode =~ /^(500|silent)$/;
+
+my $server = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 16, ReuseAddr => 1)
+  or die "cannot listen: $!\n";
+open(my $log, '>>', $log_file) or die "cannot open $log_file: $!\n";
+$log->autoflush(1);
+open(my $pf, '>', "$port_file.tmp") or die "cannot write $port_file: $!\n";
+print $pf $server->sockport(), "\n";
+close($pf);
+rename("$port_file.tmp", $port_file) or die "cannot rename: $!\n";
+
+my @held;
+while (my $client = $server->accept()) {
+  my $line = <$client>;
+  next unless defined $line;
+  $line =~ s/\r?\n$//;
+  print $log "$line\n";
+  while (my $header = <$client>) {
+    last if $header =~ /^\r?\n$/;
+  }
+  if ($mode eq '500') {
+    print $client "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: 12\r\nConnection: close\r\n\r\nServer error";
+    close($client);
+  } else {
+    push @held, $client;    # never answered, never closed
+  }
+}
