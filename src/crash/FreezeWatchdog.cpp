@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include <pthread.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,7 @@ FreezeWatchdog::~FreezeWatchdog() {
 }
 
 void FreezeWatchdog::Run() {
+  pthread_setname_np(pthread_self(), "freeze watch");
   using Clock = std::chrono::steady_clock;
   const auto interval = std::clamp(timeout_ / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
   std::uint64_t lastCount = handled_.load();

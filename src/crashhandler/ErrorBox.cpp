@@ -110,11 +110,12 @@ void ErrorBox::MailReport() {
   QDesktopServices::openUrl(mail);
 }
 
-void ShowSimpleBox(const QString& title, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, title, message);
+void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message) {
   box.setObjectName(QStringLiteral("simpleBox"));
+  box.setIcon(QMessageBox::Critical);
+  box.setWindowTitle(title);
+  box.setText(message);
   box.addButton(Q(crashsettings::OkBtnTxt), QMessageBox::AcceptRole);
-  box.exec();
 }
 
 PleaseWaitBox::PleaseWaitBox(QWidget* parent) : QDialog(parent) {

@@ -5,6 +5,7 @@
 
 #include "crash/CrashRequest.h"
 
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -32,8 +33,9 @@ class ErrorBox : public QDialog {
   UserChoice choice_ = UserChoice::Continue;
 };
 
-// The simple box of filter 1: the message, the executable's name as title and "&OK".
-void ShowSimpleBox(const QString& title, const QString& message);
+// Makes box the simple box of filter 1: the message, the executable's name
+// as title and the single button "&OK".
+void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message);
 
 // "Please wait a moment...", titled "Information": shown while a report is
 // built, once building has taken long enough to be seen.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdlib>
@@ -61,9 +63,10 @@ bool DisplayAvailable() {
   return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
-RequestHandler::RequestHandler(pid_t program, std::filesystem::path programPath, const ReportSections& sections,
-                               std::vector<std::filesystem::path> reportFolders)
+RequestHandler::RequestHandler(pid_t program, int link, std::filesystem::path programPath,
+                               const ReportSections& sections, std::vector<std::filesystem::path> reportFolders)
     : program_(program),
+      link_(link),
       programPath_(std::move(programPath)),
       sections_(sections),
       reportFolders_(std::move(reportFolders)) {}
@@ -122,11 +125,17 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     std::cerr.flush();
     return UserChoice::Close;
   }
+  // The program says nothing while it waits; anything readable is its end.
+  QSocketNotifier programEnded(link_, QSocketNotifier::Read);
   if (group.ShowCfg == crashsettings::BoxKind::SimpleBox) {
-    ShowSimpleBox(QString::fromStdString(title), QString::fromStdString(boxText));
+    QMessageBox simple;
+    PrepareSimpleBox(simple, QString::fromStdString(title), QString::fromStdString(boxText));
+    QObject::connect(&programEnded, &QSocketNotifier::activated, &simple, &QMessageBox::reject);
+    simple.exec();
     return UserChoice::Close;
   }
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report));
+  QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });
   box.exec();
   return box.Choice();
 }

@@ -22,7 +22,9 @@ class ReportSections;
 // report file's path go to stderr.
 class RequestHandler {
  public:
-  RequestHandler(pid_t program, std::filesystem::path programPath, const ReportSections& sections,
+  // link: the socket to the program; a box closes by itself when the
+  // program ends meanwhile (killed, or its other threads ended it).
+  RequestHandler(pid_t program, int link, std::filesystem::path programPath, const ReportSections& sections,
                  std::vector<std::filesystem::path> reportFolders);
   ~RequestHandler();
   RequestHandler(const RequestHandler&) = delete;
@@ -36,6 +38,7 @@ class RequestHandler {
   bool EnsureApplication();
 
   pid_t program_;
+  int link_;
   std::filesystem::path programPath_;
   const ReportSections& sections_;
   std::vector<std::filesystem::path> reportFolders_;

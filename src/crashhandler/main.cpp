@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
   // The report sections, registered before the program's entry runs.
   tarnwell::ReportSections sections;
   tarnwell::RegisterStandardSections(sections);
-  tarnwell::RequestHandler handler(program, programPath, sections,
+  tarnwell::RequestHandler handler(program, socket, programPath, sections,
                                    tarnwell::BugReportFolders(programPath, tarnwell::XdgRegistryView()));
 
   bool restart = false;

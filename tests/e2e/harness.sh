@@ -24,7 +24,10 @@ E2E_LOG_START=0
 E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
+E2E_STUB_PID=""
 E2E_PASSED=0
+# Further VAR=value entries for the program's environment.
+E2E_EXTRA_ENV=()
 
 fail() {
   echo "FAIL [$E2E_NAME]: $*" >&2
@@ -46,9 +49,9 @@ require_tools() {
 # e2e_begin NAME PROGRAM ARTEFACTS_DIR
 e2e_begin() {
   E2E_NAME=$1
-  E2E_PROGRAM=$2
   E2E_ARTEFACTS=$3
-  [ -x "$E2E_PROGRAM" ] || fail "no program at $E2E_PROGRAM"
+  [ -x "$2" ] || fail "no program at $2"
+  [ -x "$(dirname "$2")/tarnwell-crashhandler" ] || fail "no crash handler beside $2"
   require_tools
   mkdir -p "$E2E_ARTEFACTS"
   rm -rf "${E2E_ARTEFACTS:?}/$E2E_NAME-failure"
@@ -60,6 +63,12 @@ e2e_begin() {
   chmod 0755 "$E2E_WORK"
   mkdir -p "$E2E_WORK/home" "$E2E_WORK/data" "$E2E_WORK/bin" "$E2E_WORK/fixtures"
   mkdir -m 0700 "$E2E_WORK/runtime"
+  # A private copy of the program and its crash handler, so that each case
+  # has a bug report file of its own beside the executable.
+  mkdir "$E2E_WORK/app"
+  cp "$2" "$(dirname "$2")/tarnwell-crashhandler" "$E2E_WORK/app/"
+  E2E_PROGRAM=$E2E_WORK/app/$(basename "$2")
+  BUG_REPORT=$E2E_WORK/app/bugreport.txt
   FIRMWARE_DIR="$E2E_WORK/data/Dolvin/Tarnwell Updater/Files"
   LAUNCH_RECORD=$E2E_WORK/launches.txt
   install_recording_xdg_open
@@ -74,6 +83,8 @@ e2e_pass() {
 e2e_cleanup() {
   local status=$?
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
+  stop_private_programs
+  [ -z "$E2E_STUB_PID" ] || stop_pid "$E2E_STUB_PID"
   [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
   [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
   [ -z "$E2E_XVFB_PID" ] || stop_pid "$E2E_XVFB_PID"
@@ -81,7 +92,7 @@ e2e_cleanup() {
     # Keep what explains the failure next to the screenshots.
     local keep=$E2E_ARTEFACTS/$E2E_NAME-failure
     mkdir -p "$keep"
-    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$keep/" 2>/dev/null || true
+    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$BUG_REPORT" "$keep/" 2>/dev/null || true
     [ -z "$E2E_SERVICE_DIR" ] || cp -r "$E2E_SERVICE_DIR/logs" "$keep/service-logs" 2>/dev/null || true
     for f in "$E2E_WORK"/program.out "$E2E_WORK"/program.err; do
       [ -s "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; } >&2
@@ -108,6 +119,20 @@ stop_pid() {
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
+}
+
+# Ends what still runs from the private program folder: a restarted program
+# and crash handlers. Only this case's copies live there.
+stop_private_programs() {
+  local exe pid
+  [ -n "$E2E_WORK" ] && [ -d "$E2E_WORK/app" ] || return 0
+  for exe in /proc/[0-9]*/exe; do
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    case "$(readlink "$exe" 2>/dev/null)" in
+      "$E2E_WORK/app/"*) stop_pid "$pid" ;;
+    esac
+  done
 }
 
 install_recording_xdg_open() {
@@ -149,6 +174,35 @@ start_service() {
   note "service at $SERVICE_URL"
 }
 
+# start_stub_service MODE: a misbehaving service of our own (stub_service.pl);
+# sets SERVICE_URL. Its request lines go to $E2E_WORK/stub.log.
+start_stub_service() {
+  local deadline=$((SECONDS + 10))
+  perl "$E2E_SOURCE_DIR/stub_service.pl" "$1" "$E2E_WORK/stub.port" "$E2E_WORK/stub.log" &
+  E2E_STUB_PID=$!
+  until [ -s "$E2E_WORK/stub.port" ]; do
+    running "$E2E_STUB_PID" || fail "the stub service ended at start"
+    ((SECONDS < deadline)) || fail "the stub service did not listen within 10 s"
+    sleep 0.1
+  done
+  SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/stub.port")/downloads/getfile.aspx?md5="
+  note "stub service ($1) at $SERVICE_URL"
+}
+
+# stub_requests: how many requests the stub service has seen.
+stub_requests() {
+  wc -l <"$E2E_WORK/stub.log" 2>/dev/null || echo 0
+}
+
+# wait_for_stub_requests N: until the stub service has seen N requests.
+wait_for_stub_requests() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until (($(stub_requests) >= $1)); do
+    ((SECONDS < deadline)) || fail "the service saw $(stub_requests) requests, expected $1"
+    sleep 0.1
+  done
+}
+
 # make_file PATH BYTES: pseudo-random content, so a prefix check means something.
 make_file() {
   mkdir -p "$(dirname "$1")"
@@ -177,6 +231,7 @@ run_updater() {
   for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
     [ -z "${!v:-}" ] || env+=("$v=${!v}")
   done
+  env+=("${E2E_EXTRA_ENV[@]}")
   env -i "${env[@]}" "$E2E_PROGRAM" "$@" \
     </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
   E2E_PROGRAM_PID=$!

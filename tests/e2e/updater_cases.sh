@@ -93,18 +93,19 @@ case_exists_redownload() {
   grep -q '"GET /files/' "$E2E_SERVICE_DIR/logs/access.log" || fail "nothing was downloaded"
 }
 
-# A failure ends the run with the exception's class and message and a
-# non-zero exit code, and touches nothing.
+# A failure ends in the crash reporter's box, with the report already in the
+# file; the run ends non-zero, and touches nothing.
 case_unreachable_service_fails() {
   setup_newer_available
-  local before
+  local before box
   before=$(folder_state)
   bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR"
   run_updater
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" EIdSocketError
+  press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a failed run ended with exit code 0"
-  grep -q 'EIdSocketError' "$E2E_WORK/program.err" "$E2E_WORK/program.out" ||
-    fail "the failure's class is not reported"
   [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
@@ -237,6 +238,147 @@ case_downloads_page_link() {
   [ "$(get_status "$page")" = 200 ] || fail "the downloads page does not answer"
   press "$window" Escape
   expect_exit 0
+}
+
+# The crash reporter's box: titled with the executable's name.
+readonly BOX_TITLE='^tarnwell-updater$'
+
+# expect_report_item LABEL VALUE: the bug report's header holds the item.
+expect_report_item() {
+  [ -f "$BUG_REPORT" ] || fail "no bug report at $BUG_REPORT"
+  grep -qE "^$1 *: $2\$" "$BUG_REPORT" || fail "the report has no \"$1: $2\": $(head -n 12 "$BUG_REPORT")"
+}
+
+# failing_stack: the first thread's stack lines in the (last) report.
+failing_stack() {
+  awk '/^-- call stack/ {on = 1; next} on && /^  0x/ {print; seen = 1; next} on && seen {exit}' "$BUG_REPORT"
+}
+
+# The box opens with "Continue Application" focused; Restart and Close follow it.
+press_close() {
+  press "$1" Tab
+  press "$1" Tab
+  press "$1" space
+}
+
+press_restart() {
+  press "$1" Tab
+  press "$1" space
+}
+
+# A download that the service answers with 500: the full box, after the
+# download dialog is gone, and a report whose stack starts in the function
+# that threw.
+case_service_error_full_box() {
+  start_stub_service download500
+  local box
+  run_updater
+  box=$(find_window "$BOX_TITLE")
+  sleep 0.5
+  screenshot "$box" error-box
+  ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^(Tarnwell Updater|Information)$' >/dev/null ||
+    fail "a workflow dialog is still on screen with the box"
+  expect_report_item "exception class" EIdHTTPProtocolException
+  expect_report_item "exception message" "HTTP/1.1 500 Internal Server Error"
+  expect_report_item count 1
+  failing_stack | head -n1 | grep -q 'CurlHttpClient::Fetch' ||
+    fail "the stack does not start where the exception was thrown: $(failing_stack | head -n3)"
+  for section in "modules: list of loaded modules" "processes: list of running processes" \
+    "hardware: list of installed hardware"; do
+    grep -qF -- "-- $section --" "$BUG_REPORT" || fail "the report has no section \"$section\""
+  done
+  # Return presses the focused Continue Application; the run still failed.
+  press "$box" Return
+  expect_exit 1
+}
+
+# SIGSEGV from outside: every thread's stack is in the report, and the
+# process ends as the signal would have ended it.
+case_kill_segv_reports_every_thread() {
+  start_stub_service silent
+  local box tid tids
+  run_updater
+  wait_for_stub_requests 1
+  tids=$(ls "/proc/$E2E_PROGRAM_PID/task")
+  kill -SEGV "$E2E_PROGRAM_PID"
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" SIGSEGV
+  for tid in $tids; do
+    grep -A1 -E "^(main )?thread $tid " "$BUG_REPORT" | tail -n1 | grep -q '^  0x' ||
+      fail "no stack for thread $tid of [$tids] in the report"
+  done
+  press_close "$box"
+  expect_exit $((128 + 11))
+}
+
+# A query that is never answered is a freeze. Continue leaves the program
+# running and the freeze comes again, merged into the first report with its
+# count raised; Close ends the process.
+case_freeze_continue_then_close() {
+  start_stub_service silent
+  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000)
+  local box deadline
+  run_updater
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item freeze "The application seems to be frozen."
+  failing_stack | grep -q 'TApplicationData::RequestUpdate' ||
+    fail "the frozen stack does not show the query: $(failing_stack)"
+  press "$box" Return
+  deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until grep -qE '^count *: 2$' "$BUG_REPORT"; do
+    running "$E2E_PROGRAM_PID" || fail "Continue ended the program"
+    ((SECONDS < deadline)) || fail "the freeze was not reported again: $(grep -E '^count' "$BUG_REPORT")"
+    sleep 0.2
+  done
+  [ "$(grep -c '^date/time' "$BUG_REPORT")" = 1 ] || fail "the repeated freeze was not merged"
+  box=$(find_window "$BOX_TITLE")
+  press_close "$box"
+  expect_exit 1
+}
+
+# Restart ends the frozen program and starts it anew with the same arguments.
+case_freeze_restart() {
+  start_stub_service silent
+  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000)
+  local box
+  run_updater /SilentCheck
+  box=$(find_window "$BOX_TITLE")
+  press_restart "$box"
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the frozen run ended with exit code 0"
+  wait_for_stub_requests 2
+  local exe pid found=""
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$E2E_PROGRAM" ] || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+  done
+  [ "$found" = "$E2E_PROGRAM /SilentCheck " ] || fail "the new run is not the same command: [$found]"
+}
+
+# Without a display, the box's text and the report's place go to stderr.
+case_headless_failure_to_stderr() {
+  start_stub_service 500
+  E2E_EXTRA_ENV=(QT_QPA_PLATFORM=offscreen)
+  run_updater
+  expect_exit 1
+  grep -qxF "tarnwell-updater: HTTP/1.1 500 Internal Server Error" "$E2E_WORK/program.err" ||
+    fail "the box's text is not on stderr"
+  grep -qxF "Bug report: $BUG_REPORT" "$E2E_WORK/program.err" || fail "the report's path is not on stderr"
+  expect_report_item "exception class" EIdHTTPProtocolException
+}
+
+# With its handler gone, the program saves a minimal report of its own.
+case_no_handler_minimal_report() {
+  start_stub_service 500
+  rm "$E2E_WORK/app/tarnwell-crashhandler"
+  run_updater
+  expect_exit 1
+  grep -qxF "EIdHTTPProtocolException: HTTP/1.1 500 Internal Server Error" "$E2E_WORK/program.err" ||
+    fail "the failure is not on stderr"
+  expect_report_item "exception class" EIdHTTPProtocolException
+  failing_stack | grep -q 'tarnwell-updater' || fail "the minimal report has no stack: $(cat "$BUG_REPORT")"
 }
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
