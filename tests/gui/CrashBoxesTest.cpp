@@ -10,6 +10,16 @@
 
 namespace tarnwell::test {
 
+namespace {
+
+void SaveArtefact(QWidget& widget, const char* name) {
+  const QString folder = QStringLiteral(TARNWELL_ARTEFACT_DIR);
+  QVERIFY(QDir().mkpath(folder));
+  QVERIFY(widget.grab().save(folder + "/" + name));
+}
+
+}  // namespace
+
 class CrashBoxesTest : public QObject {
   Q_OBJECT
 
@@ -27,7 +37,7 @@ class CrashBoxesTest : public QObject {
     auto* cont = box.findChild<QPushButton*>(QStringLiteral("continueButton"));
     QVERIFY(cont->isDefault());
     QTRY_COMPARE(QApplication::focusWidget(), cont);
-    box.grab().save(QStringLiteral(TARNWELL_ARTEFACT_DIR "/error-box.png"));
+    SaveArtefact(box, "error-box.png");
   }
 
   void reportIsHiddenUntilShowBugReport() {
@@ -39,7 +49,7 @@ class CrashBoxesTest : public QObject {
     QVERIFY(view->isVisible());
     QCOMPARE(view->toPlainText(), QStringLiteral("line 1\nline 2"));
     QVERIFY(box.isVisible());
-    box.grab().save(QStringLiteral(TARNWELL_ARTEFACT_DIR "/error-box-report.png"));
+    SaveArtefact(box, "error-box-report.png");
   }
 
   void buttonsEndTheBoxWithTheirChoice_data() {
