@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
+  libdw-dev libcapstone-dev libudev-dev zlib1g-dev
   libgtest-dev libgmock-dev
   nginx tinyproxy curl minisign
   ca-certificates openssl time
