@@ -113,24 +113,26 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
       request->kind = FailureKind::Terminate;
       request->threadId = ThreadId();
       std::string message = "std::terminate was called";
+      std::string className = "std::terminate";
       std::vector<std::uint64_t> frames;
       if (failure) {
         const ExceptionDescription description = DescribeException(failure);
         std::string names;
         for (const std::string& name : description.classNames) names += (names.empty() ? "" : ",") + name;
         CopyToField(request->classNames, names.c_str());
-        message += " for an uncaught " + description.classNames.front() + ": " + description.message;
+        className = description.classNames.front();
+        message += " for an uncaught " + className + ": " + description.message;
         frames = ThrowStackOf(description.object);
         for (const std::uint64_t frame : frames) {
           if (request->throwFrameCount == kMaxThrowFrames) break;
           request->throwFrames[request->throwFrameCount++] = frame;
         }
       } else {
-        CopyToField(request->classNames, "std::terminate");
+        CopyToField(request->classNames, className.c_str());
       }
       CopyToField(request->message, message.c_str());
       if (!reporter->Link().Ask(*request)) {
-        reporter->Fallback().Save(request->classNames, message, false, frames);
+        reporter->Fallback().Save(className, message, false, frames);
       }
     } catch (...) {
       // Nothing left to try; abort below.

@@ -13,13 +13,14 @@ namespace {
 
 constexpr std::size_t kFrames = 64;
 constexpr std::size_t kRemembered = 8;
-// backtrace() starts inside the capture; these frames are ours, not the caller's.
-constexpr int kOwnFrames = 2;
+// Room for the capture's own frames (a sanitizer's backtrace adds one more).
+constexpr std::size_t kOwnFramesRoom = 4;
 
 struct CapturedThrow {
   const void* object = nullptr;
+  int first = 0;  // the thrower's frame: the ones before are the capture's own
   int count = 0;
-  std::array<void*, kFrames + kOwnFrames> frames{};
+  std::array<void*, kFrames + kOwnFramesRoom> frames{};
 };
 
 // Per thread, the last few throws: a destructor may throw and catch during
@@ -38,16 +39,24 @@ CxaThrow RealCxaThrow() {
   return real;
 }
 
-[[gnu::noinline]] void Capture(const void* object) {
+// thrower: the return address into the code that threw.
+[[gnu::noinline]] void Capture(const void* object, const void* thrower) {
   CapturedThrow& slot = ring.entries[ring.next];
   ring.next = (ring.next + 1) % kRemembered;
   slot.object = object;
   slot.count = backtrace(slot.frames.data(), static_cast<int>(slot.frames.size()));
+  slot.first = 0;
+  for (int i = 0; i < slot.count && i < static_cast<int>(kOwnFramesRoom); ++i) {
+    if (slot.frames[static_cast<std::size_t>(i)] == thrower) {
+      slot.first = i;
+      break;
+    }
+  }
 }
 
 std::vector<std::uint64_t> FramesOf(const CapturedThrow& entry) {
   std::vector<std::uint64_t> frames;
-  for (int i = kOwnFrames; i < entry.count; ++i) {
+  for (int i = entry.first; i < entry.count; ++i) {
     frames.push_back(reinterpret_cast<std::uint64_t>(entry.frames[static_cast<std::size_t>(i)]));
   }
   return frames;
@@ -77,7 +86,7 @@ std::vector<std::uint64_t> ThrowStackOf(const void* thrownObject) {
 // exports it, so the shared libraries' throws come here too), then hands on
 // to the next definition: the sanitizer's when there is one, else the runtime's.
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-  tarnwell::Capture(object);
+  tarnwell::Capture(object, __builtin_return_address(0));
   const tarnwell::CxaThrow real = tarnwell::RealCxaThrow();
   if (real == nullptr) std::abort();
   real(object, type, destructor);
