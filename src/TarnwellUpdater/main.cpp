@@ -74,5 +74,5 @@ int main(int argc, char* argv[]) {
     freezeWatch.reset();
     return reporter.ReportUnhandledException(std::current_exception());
   }
-  return EXIT_SUCCESS;
+  return reporter.FailureReported() ? EXIT_FAILURE : EXIT_SUCCESS;
 }

@@ -85,6 +85,7 @@ int CrashReporter::ReportUnhandledException(const std::exception_ptr& failure) n
 }
 
 bool CrashReporter::ReportFreeze() noexcept {
+  failureReported_.store(true);
   CrashRequest request;
   request.kind = FailureKind::Freeze;
   // The GUI thread is the main thread, whose id is the process id.

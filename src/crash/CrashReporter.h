@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ class CrashReporter {
   // it is left on screen.
   int ReportUnhandledException(const std::exception_ptr& failure) noexcept;
 
+  // True once a freeze was reported: the run then ends non-zero even when
+  // the user chose to continue and the check finished.
+  bool FailureReported() const noexcept { return failureReported_.load(); }
+
   // For the signal and terminate handlers.
   HandlerLink& Link() noexcept { return link_; }
   const FallbackReport& Fallback() const noexcept { return fallback_; }
@@ -46,6 +51,7 @@ class CrashReporter {
   HandlerLink link_;
   FallbackReport fallback_;
   std::unique_ptr<FatalSignalGuard> signals_;
+  std::atomic<bool> failureReported_{false};
 };
 
 }  // namespace tarnwell
