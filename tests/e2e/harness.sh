@@ -64,10 +64,12 @@ e2e_begin() {
   mkdir -p "$E2E_WORK/home" "$E2E_WORK/data" "$E2E_WORK/bin" "$E2E_WORK/fixtures"
   mkdir -m 0700 "$E2E_WORK/runtime"
   # A private copy of the program and its crash handler, so that each case
-  # has a bug report file of its own beside the executable.
+  # has a bug report file of its own beside the executable. Under the
+  # installed name, whichever build it is: the crash box is titled by it.
   mkdir "$E2E_WORK/app"
-  cp "$2" "$(dirname "$2")/tarnwell-crashhandler" "$E2E_WORK/app/"
-  E2E_PROGRAM=$E2E_WORK/app/$(basename "$2")
+  cp "$2" "$E2E_WORK/app/tarnwell-updater"
+  cp "$(dirname "$2")/tarnwell-crashhandler" "$E2E_WORK/app/"
+  E2E_PROGRAM=$E2E_WORK/app/tarnwell-updater
   BUG_REPORT=$E2E_WORK/app/bugreport.txt
   FIRMWARE_DIR="$E2E_WORK/data/Dolvin/Tarnwell Updater/Files"
   LAUNCH_RECORD=$E2E_WORK/launches.txt

@@ -122,13 +122,16 @@ case_signed_download() {
 case_unsigned_download_refused() {
   E2E_PUBLISH_ARGS=(--unsigned)
   setup_newer_available
-  local before
+  local before box
   before=$(folder_state)
   run_updater
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" EFirmwareVerification
+  expect_report_item "exception message" \
+    "The downloaded firmware file could not be verified: its signature could not be fetched \(EIdHTTPProtocolException: HTTP/1.1 404 Not Found\)"
+  press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a refused download ended with exit code 0"
-  grep -q 'The downloaded firmware file could not be verified' "$E2E_WORK/program.err" "$E2E_WORK/program.out" ||
-    fail "the refusal is not reported"
   [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
