@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
   libdw-dev libcapstone-dev libudev-dev zlib1g-dev
+  libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
   libgtest-dev libgmock-dev
   nginx tinyproxy curl minisign
   ca-certificates openssl time

@@ -17,7 +17,7 @@
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
-#include "platform/http/EnvironmentProxySource.h"
+#include "platform/proxy/LibproxyProxySource.h"
 #include "platform/qt/QtDialogFactory.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/registry/XdgRegistryView.h"
@@ -33,11 +33,11 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   QtDialogFactory dialogs;
   CurlHttpClientFactory http;
   XdgOpenLauncher shell;
-  EnvironmentProxySource proxy;
+  const std::string service = UpdateServiceAddress();
+  LibproxyProxySource proxy(service);
   XdgRegistryView registry;
   SteadyClock clock;
   QtMessagePump pump;
-  const std::string service = UpdateServiceAddress();
   std::optional<UpdateKey> firmwareKey;
   if (const auto key = BuiltInUpdateKey()) firmwareKey = ParseUpdateKey(*key);
 
