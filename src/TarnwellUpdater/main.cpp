@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TarnwellUpdater/BuiltInUpdateKey.h"
+#include "TarnwellUpdater/InformationRequest.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/CrashReporter.h"
@@ -56,6 +57,11 @@ int main(int argc, char* argv[]) {
   // Read before Qt takes its own options out of argv.
   const std::vector<std::string> arguments(argv, argv + argc);
   const std::vector<std::string> parameters(arguments.begin() + (argc > 0 ? 1 : 0), arguments.end());
+  // Answered before any display is needed, so packaging checks can ask too.
+  if (const auto information = tarnwell::InformationRequested(parameters)) {
+    std::cout << *information << std::flush;
+    return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+  }
 
   // Before anything else of the program runs, so every failure is caught.
   tarnwell::CrashReporter reporter(arguments);

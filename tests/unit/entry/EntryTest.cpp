@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnwellUpdater/InformationRequest.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "utils/Exception.h"
@@ -34,6 +35,23 @@ TEST(RunModeTest, OnlyTheFirstParameterSelectsTheSilentRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameters.empty() ? std::string("(none)") : c.parameters.front());
     EXPECT_EQ(SelectRunMode(c.parameters), c.expected);
+  }
+}
+
+TEST(InformationRequestTest, OnlyExactHelpOrVersionFirstAsksForText) {
+  EXPECT_EQ(InformationRequested({"--version"}), "tarnwell-updater 1.0.8.9\n");
+  EXPECT_EQ(InformationRequested({"--version", "/silentcheck"}), "tarnwell-updater 1.0.8.9\n");
+  const auto help = InformationRequested({"--help"});
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->starts_with("Usage: tarnwell-updater [/silentcheck]\n")) << *help;
+  EXPECT_NE(help->find("/silentcheck"), std::string::npos);
+  // Everything else is left to the run-mode rule, which makes it a check.
+  const std::vector<std::string> checks[] = {
+      {}, {""}, {"/silentcheck", "--help"}, {"--HELP"}, {"-h"}, {"--version=1"}, {"--help "}, {"/version"}, {"-version"},
+  };
+  for (const auto& parameters : checks) {
+    SCOPED_TRACE(parameters.empty() ? std::string("(none)") : parameters.front());
+    EXPECT_FALSE(InformationRequested(parameters));
   }
 }
 
