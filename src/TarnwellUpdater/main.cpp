@@ -19,6 +19,7 @@
 #include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
 #include "platform/proxy/LibproxyProxySource.h"
+#include "platform/qt/ProductIcon.h"
 #include "platform/qt/QtDialogFactory.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/registry/XdgRegistryView.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[]) {
   // every window caption, and the dialogs' captions are exact texts.
   QApplication::setApplicationName(QStringLiteral("Tarnwell Updater"));
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(tarnwell::ProductIcon());
 
   auto freezeWatch = reporter.WatchGuiThread();
   try {
