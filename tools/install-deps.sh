@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
   libdw-dev libcapstone-dev libudev-dev zlib1g-dev
   libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
@@ -14,6 +14,7 @@ packages=(
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils
+  dpkg-dev lintian desktop-file-utils appstream systemd man-db
 )
 
 missing=()
