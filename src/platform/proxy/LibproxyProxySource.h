@@ -10,8 +10,9 @@ struct pxProxyFactory_;
 namespace tarnwell {
 
 // The system proxy of a Linux desktop, as libproxy finds it for one URL: the
-// GNOME or KDE setting, a PAC script or WPAD, or the http_proxy environment
-// variable. Each query asks anew; the answer is read by ProxyInfoFromLibproxy.
+// GNOME or KDE setting, a PAC script or WPAD (each where libproxy's plugin for
+// it is installed), or the http_proxy environment variable. Each query asks
+// anew; the answer is read by ProxyInfoFromLibproxy.
 class LibproxyProxySource : public ProxySource {
  public:
   // url: the address whose proxy is asked for (the update service's).
