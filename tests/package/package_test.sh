@@ -73,17 +73,16 @@ case_contents() {
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
   done
 
-  # Stripped, with its debug information under its build id in the -dbgsym package.
-  local build_id debug_file
-  build_id=$(readelf -n "$ROOT/$program" | sed -n 's/^ *Build ID: *//p')
-  [ -n "$build_id" ] || fail "the program has no build id"
-  readelf -S "$ROOT/$program" | grep -q '\.debug_info' && fail "the program is not stripped"
-  readelf -S "$ROOT/$program" | grep -q '\.symtab' && fail "the program still has its symbol table"
-  debug_file=$ROOT/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-  [ -f "$debug_file" ] || fail "no debug file for build id $build_id"
-  readelf -S "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
-  [ "$(readelf -n "$debug_file" 2>/dev/null | sed -n 's/^ *Build ID: *//p')" = "$build_id" ] ||
-    fail "the debug file belongs to another build"
+  # Every executable is stripped, its debug information under its build id in
+  # the -dbgsym package.
+  local elf executables=0
+  while IFS= read -r -d '' elf; do
+    head -c 4 "$elf" | grep -q $'^\x7fELF' || continue
+    expect_split_debug_information "$elf"
+    executables=$((executables + 1))
+  done < <(find "$ROOT/usr/bin" "$ROOT/usr/libexec" "$ROOT/usr/lib" -path "$ROOT/usr/lib/debug" -prune \
+    -o -type f -perm -u+x -print0 2>/dev/null)
+  ((executables > 0)) || fail "no executable found in the package"
 
   desktop-file-validate "$ROOT/usr/share/applications/tarnwell-updater.desktop" ||
     fail "desktop-file-validate"
@@ -102,6 +101,19 @@ case_contents() {
   [ "$out" = "tarnwell-updater 1.0.8.9" ] || fail "--version printed: $out"
   out=$(env -i "$ROOT/$program" --help) || fail "--help exits $?"
   grep -q '^Usage: tarnwell-updater \[/silentcheck\]' <<<"$out" || fail "--help printed: $out"
+}
+
+expect_split_debug_information() {
+  local elf=$1 build_id debug_file
+  build_id=$(readelf -n "$elf" | sed -n 's/^ *Build ID: *//p')
+  [ -n "$build_id" ] || fail "$elf has no build id"
+  readelf -S "$elf" | grep -q '\.debug_info' && fail "$elf is not stripped"
+  readelf -S "$elf" | grep -q '\.symtab' && fail "$elf still has its symbol table"
+  debug_file=$ROOT/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+  [ -f "$debug_file" ] || fail "no debug file for $elf (build id $build_id)"
+  readelf -S "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
+  [ "$(readelf -n "$debug_file" 2>/dev/null | sed -n 's/^ *Build ID: *//p')" = "$build_id" ] ||
+    fail "the debug file of $elf belongs to another build"
 }
 
 # systemd-analyze verifies user units against a user manager of its own, but
