@@ -36,6 +36,8 @@ TEST(LibproxyAnswer, FirstEntryAnHttpClientCanUseDecides) {
       {{"http://user@:3128", "direct://"}, INTERNET_OPEN_TYPE_DIRECT, ""},
       {{"direct://", "http://gateway:8080"}, INTERNET_OPEN_TYPE_DIRECT, ""},
       {{"socks5://tunnel:1080"}, INTERNET_OPEN_TYPE_DIRECT, ""},
+      {{"https://secure:8443", "direct://"}, INTERNET_OPEN_TYPE_DIRECT, ""},
+      // libproxy passes an http_proxy value without a scheme on unparsed.
       {{"gateway:8080"}, INTERNET_OPEN_TYPE_DIRECT, ""},
       {{}, INTERNET_OPEN_TYPE_DIRECT, ""},
   };
