@@ -51,15 +51,6 @@ void AddUtcDateTime(SignalText& text, std::time_t now) noexcept {
   text.Add(" UTC");
 }
 
-std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-  return text;
-}
-
 std::string Demangled(const char* name) {
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
@@ -98,7 +89,7 @@ std::string MinimalReportText(const std::string& programPath, const std::string&
     }
     stack += '\n';
   }
-  std::string report = layout::HeaderLine(layout::kDateTime, LocalDateTime());
+  std::string report = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
   report += layout::HeaderLine(layout::kProgram, programPath);
   report += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
   if (freeze) {

@@ -2,8 +2,18 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 namespace tarnwell::reportlayout {
+
+std::string LocalDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  return text;
+}
 
 namespace {
 

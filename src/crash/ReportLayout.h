@@ -29,6 +29,9 @@ inline constexpr std::string_view kFreeze = "freeze";
 inline constexpr std::string_view kCount = "count";
 inline constexpr std::string_view kChecksums = "callstack crc";
 
+// Now, as the date/time item shows it: "2026-12-15 21:43:51 +0000".
+std::string LocalDateTime();
+
 // One header item; the value's line breaks become indented lines.
 std::string HeaderLine(std::string_view label, std::string_view value);
 

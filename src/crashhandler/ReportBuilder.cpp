@@ -41,15 +41,6 @@ std::string Hex(std::uint64_t value, int width = 16) {
   return text;
 }
 
-std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-  return text;
-}
-
 std::string OperatingSystem() {
   std::string name = "Linux";
   std::ifstream release("/etc/os-release");
@@ -200,7 +191,7 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
     for (const StackFrame& frame : stack.frames) otherText += FrameLine(frame);
   }
 
-  std::string report = layout::HeaderLine(layout::kDateTime, LocalDateTime());
+  std::string report = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
   report += layout::HeaderLine(layout::kProgram, programPath);
   report += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
   report += layout::HeaderLine(layout::kOperatingSystem, OperatingSystem());
