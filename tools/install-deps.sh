@@ -9,12 +9,14 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libdw-dev libcapstone-dev libudev-dev zlib1g-dev
   libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
+  libncurses-dev
   libgtest-dev libgmock-dev
   nginx tinyproxy curl minisign
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils
   dpkg-dev lintian desktop-file-utils appstream systemd man-db
+  python3
 )
 
 missing=()

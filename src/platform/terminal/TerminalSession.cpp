@@ -1,0 +1,183 @@
+#include "platform/terminal/TerminalSession.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/terminal/TerminalSignals.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kFallbackColumns = 80;
+constexpr std::size_t kReadChunk = 256;
+
+enum class Wait { Ready, TimedOut, Interrupted };
+
+Wait WaitForInput(int fd, int timeoutMs) {
+  pollfd entry{fd, POLLIN, 0};
+  const int ready = poll(&entry, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? Wait::Interrupted : Wait::Ready;  // a read tells the rest
+  return ready == 0 ? Wait::TimedOut : Wait::Ready;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int inputFd, Input input, int outputFd, std::optional<LineControl> lineControl)
+    : inputFd_(inputFd), input_(input), outputFd_(outputFd), lineControl_(std::move(lineControl)) {}
+
+TerminalSession::~TerminalSession() {
+  if (inputHolders_ > 0) {
+    inputHolders_ = 1;
+    LeaveKeyMode();
+  }
+}
+
+std::unique_ptr<TerminalSession> TerminalSession::ForStandardStreams() {
+  const Input input = isatty(STDIN_FILENO) ? Input::Keys : Input::Lines;
+  std::optional<LineControl> lineControl;
+  if (isatty(STDOUT_FILENO)) lineControl = QueryLineControl(STDOUT_FILENO);
+  return std::make_unique<TerminalSession>(STDIN_FILENO, input, STDOUT_FILENO, std::move(lineControl));
+}
+
+std::unique_ptr<TerminalSession> TerminalSession::Unattended() {
+  return std::make_unique<TerminalSession>(-1, Input::None, STDERR_FILENO, std::nullopt);
+}
+
+void TerminalSession::Write(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(outputFd_, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere to write to: the dialogs still work
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TerminalSession::RewriteLine(std::string_view text) {
+  if (!lineControl_) return;
+  // The last column stays free: writing into it wraps some terminals.
+  const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
+  std::string line = lineControl_->ReturnToStart;
+  line.append(text.substr(0, width));
+  line += lineControl_->ClearToEnd;
+  Write(line);
+}
+
+int TerminalSession::Columns() const {
+  winsize size{};
+  if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kFallbackColumns;
+}
+
+std::optional<int> TerminalSession::WrapColumns() const {
+  if (isatty(outputFd_) != 1) return std::nullopt;
+  return Columns();
+}
+
+TerminalSession::InputScope::InputScope(TerminalSession& session) : session_(session) {
+  if (session_.inputHolders_++ == 0) session_.EnterKeyMode();
+}
+
+TerminalSession::InputScope::~InputScope() {
+  if (--session_.inputHolders_ == 0) session_.LeaveKeyMode();
+}
+
+void TerminalSession::EnterKeyMode() {
+  if (input_ == Input::Keys) {
+    termios mode{};
+    if (tcgetattr(inputFd_, &mode) == 0) {
+      savedMode_ = mode;
+      // Single keys, unechoed; Ctrl+C and Ctrl+Z as keys; Enter as CR.
+      mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+      mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+      mode.c_cc[VMIN] = 1;
+      mode.c_cc[VTIME] = 0;
+      // Keys typed before the dialog came up are not answers to it.
+      tcsetattr(inputFd_, TCSAFLUSH, &mode);
+    }
+  }
+  signals_ = std::make_unique<TerminalSignalScope>(inputFd_, savedMode_);
+}
+
+void TerminalSession::LeaveKeyMode() {
+  if (savedMode_) tcsetattr(inputFd_, TCSANOW, &*savedMode_);
+  savedMode_.reset();
+  signals_.reset();
+}
+
+bool TerminalSession::TakeInterrupt() { return signals_ && TerminalSignalScope::TakeInterrupt(); }
+
+std::vector<Key> TerminalSession::ReadKeys(int timeoutMs) {
+  std::vector<Key> keys;
+  if (inputClosed_) {
+    keys.push_back({KeyKind::EndOfInput});
+    return keys;
+  }
+  if (WaitForInput(inputFd_, timeoutMs) == Wait::Ready) {
+    char buffer[kReadChunk];
+    const ssize_t got = read(inputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      keys = DecodeKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
+    } else if (got == 0 || errno != EINTR) {
+      inputClosed_ = true;  // end of file, or the terminal hung up
+      keys.push_back({KeyKind::EndOfInput});
+    }
+  }
+  if (TakeInterrupt()) keys.push_back({KeyKind::Interrupt});
+  return keys;
+}
+
+std::optional<std::string> TerminalSession::ReadLine() {
+  for (;;) {
+    if (const auto end = pendingLine_.find('\n'); end != std::string::npos) {
+      std::string line = pendingLine_.substr(0, end);
+      pendingLine_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (inputClosed_) {
+      if (pendingLine_.empty()) return std::nullopt;
+      return std::exchange(pendingLine_, {});
+    }
+    const Wait wait = WaitForInput(inputFd_, -1);
+    if (TakeInterrupt()) return std::nullopt;
+    if (wait == Wait::Interrupted) continue;
+    char buffer[kReadChunk];
+    const ssize_t got = read(inputFd_, buffer, sizeof buffer);
+    if (got > 0) {
+      pendingLine_.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      inputClosed_ = true;
+    }
+  }
+}
+
+void TerminalSession::Attach(TerminalWindow& window) { windows_.push_back(&window); }
+
+void TerminalSession::Detach(TerminalWindow& window) { std::erase(windows_, &window); }
+
+void TerminalSession::PumpMessages() {
+  if (windows_.empty()) return;
+  std::vector<Key> keys;
+  if (input_ == Input::Keys && inputHolders_ > 0) {
+    keys = ReadKeys(0);
+  } else if (TakeInterrupt()) {
+    keys.push_back({KeyKind::Interrupt});
+  }
+  // A key may close its window, which leaves the list; look it up each time.
+  for (const Key& key : keys) {
+    if (windows_.empty()) break;
+    windows_.back()->OnKey(key);
+  }
+  const std::vector<TerminalWindow*> shown = windows_;
+  for (TerminalWindow* window : shown) {
+    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) window->Paint();
+  }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/LineControl.h"
+#include "platform/terminal/TerminalKeys.h"
+
+namespace tarnwell {
+
+class TerminalSignalScope;
+
+// A dialog's presence on a terminal, as the message pump sees it.
+class TerminalWindow {
+ public:
+  virtual void OnKey(const Key& key) = 0;
+  // Draws what changed since the last paint.
+  virtual void Paint() = 0;
+
+ protected:
+  ~TerminalWindow() = default;
+};
+
+// Where the text-mode dialogs write and how they read their answers: an input
+// (keys from a terminal, lines from a pipe or file, or nobody to answer) and an
+// output (a terminal that redraws a line in place, or plain lines). Owns the
+// terminal's mode: whatever it changes goes back when the last InputScope
+// ends, when the session goes, and at a termination signal. The fds are
+// borrowed and must outlive it. GUI thread only.
+class TerminalSession {
+ public:
+  enum class Input { None, Lines, Keys };
+
+  TerminalSession(int inputFd, Input input, int outputFd, std::optional<LineControl> lineControl);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Standard input and output: keys when input is a terminal, lines otherwise;
+  // in-place redraws when output is a terminal that can do them.
+  static std::unique_ptr<TerminalSession> ForStandardStreams();
+  // Nobody to answer: writes to standard error only and reads nothing.
+  static std::unique_ptr<TerminalSession> Unattended();
+
+  Input InputKind() const { return input_; }
+  bool RedrawsInPlace() const { return lineControl_.has_value(); }
+
+  void Write(std::string_view text);
+  // Replaces the current line, cut to the terminal's width. Only when
+  // RedrawsInPlace.
+  void RewriteLine(std::string_view text);
+  // The output's width in columns; 80 when it has none.
+  int Columns() const;
+  // The width that texts are broken at: the terminal's, none for a file or pipe.
+  std::optional<int> WrapColumns() const;
+
+  // While one is held, keys arrive one by one and unechoed (Ctrl+C as a key,
+  // not a signal), and SIGINT counts as an interrupt key.
+  class InputScope {
+   public:
+    explicit InputScope(TerminalSession& session);
+    ~InputScope();
+    InputScope(const InputScope&) = delete;
+    InputScope& operator=(const InputScope&) = delete;
+
+   private:
+    TerminalSession& session_;
+  };
+
+  // Keys mode: the keys that have arrived, waiting up to timeoutMs for the
+  // first (-1: until one arrives). Ends with EndOfInput when the input has
+  // closed, and holds Interrupt for a SIGINT.
+  std::vector<Key> ReadKeys(int timeoutMs);
+  // Lines mode: the next line without its line end; none at the end of the
+  // input or at a SIGINT.
+  std::optional<std::string> ReadLine();
+
+  // Non-modal dialogs on screen receive keys and paint through PumpMessages.
+  void Attach(TerminalWindow& window);
+  void Detach(TerminalWindow& window);
+  // Hands every key that has arrived to the newest attached window, then lets
+  // each attached window paint. Never waits.
+  void PumpMessages();
+
+ private:
+  void EnterKeyMode();
+  void LeaveKeyMode();
+  bool TakeInterrupt();
+
+  int inputFd_;
+  Input input_;
+  int outputFd_;
+  std::optional<LineControl> lineControl_;
+  std::optional<termios> savedMode_;  // the input terminal's mode before ours
+  std::size_t inputHolders_ = 0;
+  std::unique_ptr<TerminalSignalScope> signals_;
+  std::string pendingLine_;
+  bool inputClosed_ = false;
+  std::vector<TerminalWindow*> windows_;
+};
+
+}  // namespace tarnwell

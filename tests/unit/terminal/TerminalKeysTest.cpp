@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/DialogText.h"
+#include "platform/terminal/LineControl.h"
+#include "platform/terminal/TerminalKeys.h"
+
+namespace tarnwell {
+namespace {
+
+struct KeysCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Key> expected;
+};
+
+// An arrow key sends Esc too; taken for the Esc key it would cancel a download.
+TEST(TerminalKeysTest, OnlyALoneEscIsTheEscKey) {
+  const Key esc{KeyKind::Escape};
+  const KeysCase cases[] = {
+      {"lone Esc", "\x1b", {esc}},
+      {"Esc twice", "\x1b\x1b", {esc, esc}},
+      {"arrow up", "\x1b[A", {}},
+      {"Ctrl+arrow, then 2", "\x1b[1;5C2", {{KeyKind::Character, '2'}}},
+      {"F1 (SS3)", "\x1bOP", {}},
+      {"Alt+x", "\x1bx", {}},
+      {"Ctrl+C, Ctrl+D", "\x03\x04", {{KeyKind::Interrupt}, {KeyKind::EndOfInput}}},
+      {"CR and LF", "\r\n", {{KeyKind::Enter}, {KeyKind::Enter}}},
+      {"letters; other control bytes dropped", "y\x01N", {{KeyKind::Character, 'y'}, {KeyKind::Character, 'N'}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeKeys(c.bytes), c.expected);
+  }
+}
+
+TEST(DialogTextTest, LabelsFootersAndTheProgressLine) {
+  EXPECT_EQ(ButtonLabel("  Cancel Download  "), "Cancel Download");
+  EXPECT_EQ(ButtonLabel("&Yes"), "Yes");
+  EXPECT_EQ(ButtonLabel("Save && quit"), "Save & quit");
+  EXPECT_EQ(MnemonicKey("&No"), 'n');
+  EXPECT_EQ(MnemonicKey("Save && quit"), '\0');
+  EXPECT_EQ(PlainFooter("Click <a href=\"http://h:8/p?a=1&amp;b=2\">here</a> to visit our downloads page."),
+            "Click here (http://h:8/p?a=1&b=2) to visit our downloads page.");
+  EXPECT_EQ(PlainFooter("no link"), "no link");
+  // Broken at blanks within the width less its last column; a longer word stays whole.
+  EXPECT_EQ(Wrapped("aaa bbb ccc", 8), "aaa bbb\nccc\n");
+  EXPECT_EQ(Wrapped("aaa bbb ccc", 7, "  "), "aaa\n  bbb\n  ccc\n");
+  EXPECT_EQ(Wrapped("abcdefghij k", 5), "abcdefghij\nk\n");
+  EXPECT_EQ(Wrapped("", 5), "\n");
+  EXPECT_EQ(Wrapped("  1. aaa bbb", 9, "     "), "  1. aaa\n     bbb\n");
+  EXPECT_EQ(Wrapped("aaa bbb ccc", std::nullopt), "aaa bbb ccc\n");
+
+  // Truncated like the bar: 999 of 1000 is not yet full.
+  EXPECT_EQ(ProgressLine(50, 0, 100, "Time remaining: 3 seconds", 80),
+            "[############------------]  50%  Time remaining: 3 seconds");
+  EXPECT_EQ(ProgressLine(0, 0, 100, "Estimated time remaining: unknown", 50),
+            "[----------]   0%  Estimated time remaining: unknown");
+  EXPECT_EQ(ProgressLine(100, 0, 100, "x", 30), "[##########] 100%  x");
+}
+
+TEST(LineControlTest, ComesFromTheTerminfoEntryOfTerm) {
+  const char* saved = std::getenv("TERM");
+  const std::string previous = saved != nullptr ? saved : "";
+  setenv("TERM", "xterm", 1);
+  const auto xterm = QueryLineControl(-1);
+  setenv("TERM", "dumb", 1);
+  const auto dumb = QueryLineControl(-1);
+  if (saved != nullptr) {
+    setenv("TERM", previous.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->ReturnToStart, "\r");
+  EXPECT_EQ(xterm->ClearToEnd, "\x1b[K");
+  // A dumb terminal cannot clear a line: progress then comes as plain lines.
+  EXPECT_FALSE(dumb.has_value());
+}
+
+}  // namespace
+}  // namespace tarnwell
