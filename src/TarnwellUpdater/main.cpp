@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TarnwellUpdater/BuiltInUpdateKey.h"
+#include "TarnwellUpdater/FrontEnd.h"
 #include "TarnwellUpdater/InformationRequest.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
@@ -26,21 +27,27 @@
 #include "platform/registry/XdgRegistryView.h"
 #include "platform/system/SteadyClock.h"
 #include "platform/system/XdgOpenLauncher.h"
+#include "platform/terminal/TerminalDialogFactory.h"
+#include "platform/terminal/TerminalMessagePump.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace {
 
-// The check itself. Everything it creates is released before it returns or
-// throws, so a failure reaches the reporter with no dialog left on screen.
-void RunUpdateCheck(tarnwell::RunMode mode) {
+// An interactive run with no display and no terminal has nobody to show
+// anything to; a usage error rather than a failure of the check.
+constexpr int kNobodyToAskExitCode = 2;
+
+// The check itself, with the dialogs of whichever front-end runs. Everything it
+// creates is released before it returns or throws, so a failure reaches the
+// reporter with no dialog left on screen.
+void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, tarnwell::MessagePump& pump) {
   using namespace tarnwell;
-  QtDialogFactory dialogs;
   CurlHttpClientFactory http;
   XdgOpenLauncher shell;
   const std::string service = UpdateServiceAddress();
   LibproxyProxySource proxy(service);
   XdgRegistryView registry;
   SteadyClock clock;
-  QtMessagePump pump;
   std::optional<UpdateKey> firmwareKey;
   if (const auto key = BuiltInUpdateKey()) firmwareKey = ParseUpdateKey(*key);
 
@@ -53,31 +60,68 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   }
 }
 
+void RunOnDesktop(tarnwell::RunMode mode) {
+  tarnwell::QtDialogFactory dialogs;
+  tarnwell::QtMessagePump pump;
+  RunUpdateCheck(mode, dialogs, pump);
+}
+
+// The terminal's mode goes back with the session, before a failure is reported.
+void RunInText(tarnwell::RunMode mode, tarnwell::FrontEnd frontEnd) {
+  using namespace tarnwell;
+  const std::unique_ptr<TerminalSession> terminal =
+      frontEnd == FrontEnd::Terminal ? TerminalSession::ForStandardStreams() : TerminalSession::Unattended();
+  TerminalDialogFactory dialogs(*terminal);
+  TerminalMessagePump pump(*terminal);
+  RunUpdateCheck(mode, dialogs, pump);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  using namespace tarnwell;
   // Read before Qt takes its own options out of argv.
   const std::vector<std::string> arguments(argv, argv + argc);
   const std::vector<std::string> parameters(arguments.begin() + (argc > 0 ? 1 : 0), arguments.end());
   // Answered before any display is needed, so packaging checks can ask too.
-  if (const auto information = tarnwell::InformationRequested(parameters)) {
+  if (const auto information = InformationRequested(parameters)) {
     std::cout << *information << std::flush;
     return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
   }
 
   // Before anything else of the program runs, so every failure is caught.
-  tarnwell::CrashReporter reporter(arguments);
+  CrashReporter reporter(arguments);
 
-  QApplication application(argc, argv);
-  // The application's title. Not as the display name: Qt would append that to
-  // every window caption, and the dialogs' captions are exact texts.
-  QApplication::setApplicationName(QStringLiteral("Tarnwell Updater"));
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setWindowIcon(tarnwell::ProductIcon());
+  const RunMode mode = SelectRunMode(parameters);
+  const FrontEnd frontEnd = ChooseFrontEnd(CurrentSurroundings());
+  if (frontEnd == FrontEnd::Unattended && mode == RunMode::Interactive) {
+    std::cerr << "Tarnwell Updater: no display and no terminal to show the update check on "
+                 "(DISPLAY and WAYLAND_DISPLAY are unset, and neither standard input nor output is a terminal).\n"
+                 "Run it in a terminal or a desktop session, or unattended with /silentcheck, which downloads "
+                 "nothing without an answer.\n";
+    return kNobodyToAskExitCode;
+  }
 
-  auto freezeWatch = reporter.WatchGuiThread();
+  // Qt ends the process when it finds no display, so it starts only with one.
+  std::optional<QApplication> application;
+  std::unique_ptr<FreezeWatchdog> freezeWatch;
+  if (frontEnd == FrontEnd::Desktop) {
+    application.emplace(argc, argv);
+    // The application's title. Not as the display name: Qt would append that
+    // to every window caption, and the dialogs' captions are exact texts.
+    QApplication::setApplicationName(QStringLiteral("Tarnwell Updater"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProductIcon());
+    // Freezes are watched where the GUI thread runs Qt's event loop.
+    freezeWatch = reporter.WatchGuiThread();
+  }
+
   try {
-    RunUpdateCheck(tarnwell::SelectRunMode(parameters));
+    if (frontEnd == FrontEnd::Desktop) {
+      RunOnDesktop(mode);
+    } else {
+      RunInText(mode, frontEnd);
+    }
   } catch (...) {
     // The box that follows waits for the user; that is no freeze.
     freezeWatch.reset();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnwellUpdater/FrontEnd.h"
 #include "TarnwellUpdater/InformationRequest.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
@@ -16,6 +17,31 @@ struct RunModeCase {
   std::vector<std::string> parameters;
   RunMode expected;
 };
+
+TEST(FrontEndTest, ADisplayWinsThenATerminalThenNobody) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    bool inputTerminal;
+    bool outputTerminal;
+    FrontEnd expected;
+  };
+  const Case cases[] = {
+      {":0", nullptr, true, true, FrontEnd::Desktop},
+      {nullptr, "wayland-0", false, false, FrontEnd::Desktop},
+      // An empty variable names no display (Qt would abort on it).
+      {"", "", true, true, FrontEnd::Terminal},
+      {nullptr, nullptr, true, false, FrontEnd::Terminal},
+      {nullptr, nullptr, false, true, FrontEnd::Terminal},
+      {nullptr, nullptr, false, false, FrontEnd::Unattended},
+      {"", nullptr, false, false, FrontEnd::Unattended},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " / " << (c.wayland ? c.wayland : "(unset)")
+                                    << " / " << c.inputTerminal << c.outputTerminal);
+    EXPECT_EQ(ChooseFrontEnd({c.display, c.wayland, c.inputTerminal, c.outputTerminal}), c.expected);
+  }
+}
 
 TEST(RunModeTest, OnlyTheFirstParameterSelectsTheSilentRun) {
   const RunModeCase cases[] = {

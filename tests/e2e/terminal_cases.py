@@ -1,0 +1,352 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the built updater without a display: in a pseudo-terminal
+driven by keystrokes, and with no terminal at all (a scheduler), against the
+reference update service.
+
+    terminal_cases.py CASE PROGRAM
+
+Every wait has a deadline; each case ends every process it started.
+"""
+
+import fcntl
+import hashlib
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVICE_TOOL = os.path.join(HERE, "..", "..", "tools", "reference-service", "reference-service.sh")
+NEW_NAME = "dolvin-firmware-1.0.bin"
+OLD_NAME = "dolvin-firmware-0.9.bin"
+NEW_SIZE = 2 * 1024 * 1024
+DEADLINE_S = 60
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def md5_of(path):
+    with open(path, "rb") as f:
+        return hashlib.md5(f.read()).hexdigest()
+
+
+class Terminal:
+    """The program on the far side of a pseudo-terminal, as its controlling terminal."""
+
+    def __init__(self, argv, env):
+        self.master, self.slave = pty.openpty()
+        # A terminal of a usual size: 100 columns.
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x1e\x00\x64\x00\x00\x00\x00\x00")
+        self.screen = b""
+        self.process = subprocess.Popen(
+            argv, env=env, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+
+    def stty(self):
+        return subprocess.run(["stty", "-g"], stdin=self.slave, capture_output=True, text=True, check=True).stdout
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if ready:
+            try:
+                self.screen += os.read(self.master, 65536)
+            except OSError:
+                pass
+
+    def expect(self, text):
+        data = text.encode()
+        deadline = time.monotonic() + DEADLINE_S
+        while data not in self.screen:
+            check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
+            check(self.process.poll() is None or self._drained(),
+                  "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+            self._read(0.1)
+
+    def _drained(self):
+        self._read(0.2)
+        return False
+
+    def send(self, keys):
+        os.write(self.master, keys.encode())
+
+    def wait(self):
+        deadline = time.monotonic() + DEADLINE_S
+        while self.process.poll() is None:
+            check(time.monotonic() < deadline, "the program did not end:\n" + self.text())
+            self._read(0.1)
+        self._read(0.2)
+        return self.process.returncode
+
+    def text(self):
+        return self.screen.decode(errors="replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Case:
+    def __init__(self, program):
+        self.program = program
+        self.work = tempfile.mkdtemp(prefix="tarnwell-tty.")
+        # nginx workers (nobody, under root) must pass through to the service folder.
+        os.chmod(self.work, 0o755)
+        for d in ("home", "data", "bin", "fixtures"):
+            os.makedirs(os.path.join(self.work, d))
+        self.firmware_dir = os.path.join(self.work, "data", "Dolvin", "Tarnwell Updater", "Files")
+        self.launch_record = os.path.join(self.work, "launches.txt")
+        opener = os.path.join(self.work, "bin", "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\n# Records each launch instead of opening anything.\n"
+                    "printf '%%s\\n' \"$*\" >>'%s'\n" % self.launch_record)
+        os.chmod(opener, 0o755)
+        self.service = None
+        self.log_start = 0
+        self.terminals = []
+
+    def close(self):
+        for t in self.terminals:
+            t.close()
+        if self.service:
+            subprocess.run(["bash", SERVICE_TOOL, "stop", self.service], capture_output=True)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def make_file(self, path, size):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(os.urandom(size))
+
+    def start_service(self, *init_args):
+        self.service = os.path.join(self.work, "service")
+        subprocess.run(["bash", SERVICE_TOOL, "init", self.service, *init_args], check=True, capture_output=True)
+        subprocess.run(["bash", SERVICE_TOOL, "publish", self.service, self.new_file()], check=True, capture_output=True)
+        self.url = subprocess.run(["bash", SERVICE_TOOL, "start", self.service], check=True,
+                                  capture_output=True, text=True).stdout.strip()
+        self.mark_log()
+
+    def new_file(self):
+        return os.path.join(self.work, "fixtures", NEW_NAME)
+
+    def setup_newer_available(self, *init_args):
+        self.make_file(self.new_file(), NEW_SIZE)
+        self.make_file(os.path.join(self.firmware_dir, OLD_NAME), 65536)
+        self.start_service(*init_args)
+
+    def setup_current(self):
+        self.make_file(self.new_file(), NEW_SIZE)
+        os.makedirs(self.firmware_dir, exist_ok=True)
+        shutil.copy(self.new_file(), self.firmware_dir)
+        self.start_service()
+
+    def mark_log(self):
+        with open(os.path.join(self.service, "logs", "access.log")) as f:
+            self.log_start = len(f.readlines())
+
+    def requests(self):
+        with open(os.path.join(self.service, "logs", "access.log")) as f:
+            return [line for line in f.readlines()[self.log_start:]]
+
+    def queries(self):
+        return [line.split("md5=")[1].split()[0] for line in self.requests() if "GET /downloads/getfile.aspx" in line]
+
+    def downloads(self):
+        return [line for line in self.requests() if "GET /files/" in line and ".minisig" not in line]
+
+    def folder_state(self):
+        if not os.path.isdir(self.firmware_dir):
+            return []
+        return sorted((name, os.path.getsize(os.path.join(self.firmware_dir, name)),
+                       md5_of(os.path.join(self.firmware_dir, name))) for name in os.listdir(self.firmware_dir))
+
+    def launches(self):
+        # A launch is spawned, not awaited.
+        time.sleep(1)
+        if not os.path.exists(self.launch_record):
+            return []
+        with open(self.launch_record) as f:
+            return f.read().splitlines()
+
+    def env(self):
+        env = {
+            "PATH": os.path.join(self.work, "bin") + ":/usr/local/bin:/usr/bin:/bin",
+            "HOME": os.path.join(self.work, "home"),
+            "XDG_DATA_HOME": os.path.join(self.work, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.work, "home", ".config"),
+            "LANG": "C.UTF-8",
+            "TERM": "xterm",
+            "TARNWELL_UPDATE_SERVICE": self.url,
+        }
+        for v in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "CI"):
+            if v in os.environ:
+                env[v] = os.environ[v]
+        return env
+
+    def in_terminal(self, *args):
+        t = Terminal([self.program, *args], self.env())
+        self.terminals.append(t)
+        return t
+
+    def unattended(self, *args):
+        """No terminal and no display, as a scheduler runs it."""
+        return subprocess.run([self.program, *args], env=self.env(), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=DEADLINE_S, start_new_session=True)
+
+    def expect_only_new_file_launched(self):
+        state = self.folder_state()
+        check(state == [(NEW_NAME, NEW_SIZE, md5_of(self.new_file()))], "the folder holds %s" % state)
+        launches = self.launches()
+        check(launches == [os.path.join(self.firmware_dir, NEW_NAME)], "launches: %s" % launches)
+
+
+def case_download_with_progress(c):
+    # 2 MiB at 512 KiB/s: four seconds of progress, a few refreshes.
+    c.setup_newer_available("--limit-rate", "512k")
+    t = c.in_terminal()
+    before = t.stty()
+    check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    screen = t.text()
+    for text in ("Tarnwell Updater\r\nDownloading Firmware\r\nA new version of the firmware has been found",
+                 "Click here (%s/fw_downloads.aspx) to visit our downloads page." % c.url.split("/downloads/")[0],
+                 "Esc or Ctrl+C: Cancel Download"):
+        check(text in screen, "the terminal lacks %r:\n%s" % (text, screen))
+    # The bar is redrawn in place: carriage return, the line, clear to its end.
+    drawn = [part.split("\x1b[K")[0] for part in screen.split("\r[")[1:]]
+    check(any("%  Time remaining: " in line for line in drawn), "no progress line:\n" + screen)
+    check(any(line.endswith("100%  Time remaining: 1 second") for line in drawn), "no full bar:\n" + screen)
+    check(len(set(drawn)) >= 3, "the progress was not redrawn: %s" % drawn)
+    check(t.stty() == before, "the terminal mode changed")
+    c.expect_only_new_file_launched()
+
+
+def case_ctrl_c_cancels_download(c):
+    # 2 MiB at 64 KiB/s takes half a minute: ample time to cancel mid-way.
+    c.setup_newer_available("--limit-rate", "64k")
+    old_state = c.folder_state()
+    t = c.in_terminal()
+    before = t.stty()
+    t.expect("Time remaining: ")
+    t.send("\x03")
+    check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    check(t.stty() == before, "the terminal mode was not restored")
+    # Downloads land atomically: a cancel leaves the folder as it was.
+    check(c.folder_state() == old_state, "the folder changed: %s" % c.folder_state())
+    check(c.launches() == [], "nothing should be launched: %s" % c.launches())
+
+
+def case_terminated_download_restores_terminal(c):
+    c.setup_newer_available("--limit-rate", "64k")
+    t = c.in_terminal()
+    before = t.stty()
+    t.expect("Time remaining: ")
+    check(t.stty() != before, "keys should be read unechoed during the download")
+    t.process.send_signal(signal.SIGTERM)
+    check(t.wait() == -signal.SIGTERM, "exit %s, expected the SIGTERM death" % t.process.returncode)
+    check(t.stty() == before, "the terminal mode was not restored after SIGTERM")
+
+
+def case_exists_three_way_choice(c):
+    c.setup_current()
+    existing = os.path.join(c.firmware_dir, NEW_NAME)
+    current = md5_of(existing)
+    choices = [
+        # keys, launches, queries
+        ("1", [existing], [current]),
+        ("\r", [existing], [current]),
+        ("3", [], [current]),
+        # Redownload: asks again as if there were no file, then downloads and launches.
+        ("2", [existing], [current, "0"]),
+    ]
+    for keys, launches, queries in choices:
+        if os.path.exists(c.launch_record):
+            os.remove(c.launch_record)
+        c.mark_log()
+        t = c.in_terminal()
+        before = t.stty()
+        t.expect("  3. Cancel\r\n     Don't run or redownload the firmware file. Close the Tarnwell Updater.\r\n"
+                 "Your choice (1-3, Enter = 1): ")
+        t.send(keys)
+        check(t.wait() == 0, "%r: exit code %s:\n%s" % (keys, t.process.returncode, t.text()))
+        check(t.stty() == before, "%r: the terminal mode changed" % keys)
+        check(c.launches() == launches, "%r: launches %s, expected %s" % (keys, c.launches(), launches))
+        check(c.queries() == queries, "%r: queries %s, expected %s" % (keys, c.queries(), queries))
+        check(c.folder_state() == [(NEW_NAME, NEW_SIZE, current)], "%r: the folder holds %s" % (keys, c.folder_state()))
+
+
+def case_silent_prompt_answered_no(c):
+    c.setup_newer_available()
+    old_state = c.folder_state()
+    t = c.in_terminal("/silentcheck")
+    before = t.stty()
+    t.expect("Information\r\nA new firmware update is available for your Dolvin product. "
+             "Would you like to download it now?\r\nYes/No (Enter = Yes): ")
+    t.send("n")
+    check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    check(t.stty() == before, "the terminal mode changed")
+    check(c.downloads() == [], "downloaded: %s" % c.downloads())
+    check(c.folder_state() == old_state, "the folder changed: %s" % c.folder_state())
+    check(c.launches() == [], "nothing should be launched: %s" % c.launches())
+
+
+def case_no_terminal_no_display(c):
+    c.setup_newer_available()
+    old_state = c.folder_state()
+
+    # Interactive: nobody to show the check to.
+    run = c.unattended()
+    check(run.returncode == 2, "interactive: exit code %s, stderr %r" % (run.returncode, run.stderr))
+    check("no display and no terminal" in run.stderr, "interactive: stderr %r" % run.stderr)
+    check(c.queries() == [], "interactive: queries sent: %s" % c.queries())
+
+    # Silent, something newer: said on stderr, nothing downloaded without consent.
+    run = c.unattended("/silentcheck")
+    check(run.returncode == 0, "silent: exit code %s, stderr %r" % (run.returncode, run.stderr))
+    check("A new firmware update is available for your Dolvin product." in run.stderr, "silent: stderr %r" % run.stderr)
+    check(run.stdout == "", "silent: stdout %r" % run.stdout)
+    check(c.downloads() == [], "silent: downloaded %s" % c.downloads())
+    check(c.folder_state() == old_state, "silent: the folder changed: %s" % c.folder_state())
+    check(c.launches() == [], "silent: launched %s" % c.launches())
+
+    # Silent, nothing newer: quiet.
+    shutil.copy(c.new_file(), c.firmware_dir)
+    os.remove(os.path.join(c.firmware_dir, OLD_NAME))
+    run = c.unattended("/silentcheck")
+    check(run.returncode == 0 and run.stdout == "" and run.stderr == "",
+          "silent, current: exit %s, stdout %r, stderr %r" % (run.returncode, run.stdout, run.stderr))
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in CASES:
+        sys.exit("usage: terminal_cases.py {%s} PROGRAM" % "|".join(CASES))
+    name, program = sys.argv[1], sys.argv[2]
+    c = Case(program)
+    try:
+        CASES[name](c)
+    except Failure as failure:
+        print("FAIL [%s]: %s" % (name, failure), file=sys.stderr)
+        sys.exit(1)
+    finally:
+        c.close()
+    print("[%s] passed" % name)
+
+
+if __name__ == "__main__":
+    main()
