@@ -6,10 +6,11 @@
 # Installs what is missing, builds the program with the reference service's
 # demo signing key (build/demo/build), publishes a signed sample firmware file
 # on a private nginx at a free loopback port, runs the updater against it, and
-# stops nginx again. The first run downloads the sample and opens it with the
-# desktop; the next run finds it current and shows "Latest firmware already
-# downloaded". --reset empties the demo's firmware folder first, so the
-# download path shows again.
+# stops nginx again. Without a display the dialogs appear in this terminal. The
+# first run downloads the sample, paced to about 400 KiB/s so that the progress
+# shows for a few seconds, and opens it; the next run finds it current and
+# shows "Latest firmware already downloaded". --reset empties the demo's
+# firmware folder first, so the download path shows again.
 #
 # The demo keeps its firmware folder in build/demo/data, not in your own
 # ~/.local/share, because the updater deletes older files in that folder.
@@ -21,22 +22,18 @@ reset=0
 case ${1:-} in
   "") ;;
   --reset) reset=1 ;;
-  *) sed -n '4,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  *) sed -n '4,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac
 
-# The updater is a desktop program: without a display its windows have nowhere
-# to go, and its questions nobody to answer. Qt reaches Wayland desktops through
-# XWayland here (only its X11 platform plugin is installed), so DISPLAY it is.
-if [ -z "${DISPLAY:-}" ]; then
-  cat >&2 <<'EOF'
-run-demo: no desktop session (DISPLAY is not set).
+# With a display the updater shows windows; without one, its dialogs in this
+# terminal. With neither there is nobody to answer its questions.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && ! [ -t 0 ] && ! [ -t 1 ]; then
+  cat >&2 <<'EOF2'
+run-demo: no desktop session and no terminal.
 
-The demo shows the updater's windows and waits for your answers, so it needs a
-desktop. Run it from a terminal inside your desktop session, or over ssh -X.
-To see the program work without a desktop, run its end-to-end tests, which
-drive it under a virtual screen and save screenshots:
-    bash tools/run-tests.sh
-EOF
+The demo shows the updater's dialogs and waits for your answers: run it in a
+terminal (over ssh too) or inside a desktop session.
+EOF2
   exit 1
 fi
 
@@ -78,7 +75,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-bash "$tool" init "$service/svc" >/dev/null
+# Paced: on loopback the 2 MiB would arrive before the first progress refresh.
+bash "$tool" init "$service/svc" --limit-rate 400k >/dev/null
 bash "$tool" publish "$service/svc" "$sample" >/dev/null
 url=$(bash "$tool" start "$service/svc")
 
@@ -93,10 +91,23 @@ fi
 echo "Starting the updater..."
 echo
 
+# Without a display, xdg-open has no program to open the file with and only
+# lists what it tried; the demo says instead which file the updater opened.
+opener_path=$PATH
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  mkdir -p "$service/bin"
+  cat >"$service/bin/xdg-open" <<'EOF2'
+#!/bin/sh
+printf '(No desktop to open it with: the updater asked xdg-open to open %s)\n' "$*"
+EOF2
+  chmod +x "$service/bin/xdg-open"
+  opener_path=$service/bin:$PATH
+fi
+
 status=0
 # The service is on this machine: a proxy from the environment could not reach it.
 env -u http_proxy -u HTTP_PROXY \
-  XDG_DATA_HOME="$data_home" TARNWELL_UPDATE_SERVICE="$url" \
+  PATH="$opener_path" XDG_DATA_HOME="$data_home" TARNWELL_UPDATE_SERVICE="$url" \
   "$program" || status=$?
 
 echo

@@ -33,12 +33,13 @@ std::optional<std::string> Capability(const char* name) {
 std::optional<LineControl> QueryLineControl(int fd) {
   int error = 0;
   if (setupterm(nullptr, fd, &error) != OK) return std::nullopt;
+  auto up = Capability("cuu1");
   auto ret = Capability("cr");
   auto clear = Capability("el");
   // Copied out: the entry is not needed again.
   del_curterm(cur_term);
-  if (!ret || !clear) return std::nullopt;
-  return LineControl{*ret, *clear};
+  if (!up || !ret || !clear) return std::nullopt;
+  return LineControl{*up, *ret, *clear};
 }
 
 }  // namespace tarnwell

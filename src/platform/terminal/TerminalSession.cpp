@@ -58,13 +58,18 @@ void TerminalSession::Write(std::string_view text) {
   }
 }
 
-void TerminalSession::RewriteLine(std::string_view text) {
-  if (!lineControl_) return;
-  // The last column stays free: writing into it wraps some terminals.
+void TerminalSession::WriteStatusLine(std::string_view text, bool replacingLast) {
+  if (!lineControl_) {
+    Write(std::string(text) + "\n");
+    return;
+  }
+  // A wrapped line could not be found again; the last column stays free
+  // because writing into it wraps some terminals.
   const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
-  std::string line = lineControl_->ReturnToStart;
+  std::string line;
+  if (replacingLast) line = lineControl_->UpOneLine + lineControl_->ReturnToStart;
   line.append(text.substr(0, width));
-  line += lineControl_->ClearToEnd;
+  line += lineControl_->ClearToEnd + "\n";
   Write(line);
 }
 

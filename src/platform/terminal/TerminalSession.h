@@ -49,12 +49,12 @@ class TerminalSession {
   static std::unique_ptr<TerminalSession> Unattended();
 
   Input InputKind() const { return input_; }
-  bool RedrawsInPlace() const { return lineControl_.has_value(); }
 
   void Write(std::string_view text);
-  // Replaces the current line, cut to the terminal's width. Only when
-  // RedrawsInPlace.
-  void RewriteLine(std::string_view text);
+  // Writes one line of status. On a terminal that can redraw, cut to its
+  // width, and with replacingLast written over the line just above the
+  // cursor; the cursor ends at the start of the next line either way.
+  void WriteStatusLine(std::string_view text, bool replacingLast);
   // The output's width in columns; 80 when it has none.
   int Columns() const;
   // The width that texts are broken at: the terminal's, none for a file or pipe.

@@ -21,10 +21,7 @@ TerminalTaskDialog::TerminalTaskDialog(TaskDialogSettings settings, TerminalSess
     : TaskDialog(std::move(settings)), terminal_(terminal) {}
 
 TerminalTaskDialog::~TerminalTaskDialog() {
-  if (onScreen_ && !modalRunning_) {
-    EndProgressLine();
-    terminal_.Detach(*this);
-  }
+  if (onScreen_ && !modalRunning_) terminal_.Detach(*this);
 }
 
 std::vector<const TaskDialogButton*> TerminalTaskDialog::Buttons() const {
@@ -223,7 +220,7 @@ void TerminalTaskDialog::EndWindow() {
   }
   // A bar that closed its dialog by reaching the end was full, not empty.
   if (ModalResult() == 0 && Settings().ProgressBar) PaintLine(ProgressMax());
-  EndProgressLine();
+  paintedLine_.clear();
   terminal_.Detach(*this);
   input_.reset();
   onScreen_ = false;
@@ -238,17 +235,12 @@ void TerminalTaskDialog::PaintLine(int position) {
   std::string line = ProgressLine(position, s.ProgressMin, s.ProgressMax, ExpandoLines(), terminal_.Columns());
   // Only a change is drawn: a plain output gets at most one line per refresh.
   if (line == paintedLine_) return;
-  if (terminal_.RedrawsInPlace()) {
-    terminal_.RewriteLine(line);
-  } else {
-    terminal_.Write(line + "\n");
-  }
+  // The cursor stays below the line, so that whatever else writes to the
+  // terminal (the opened file's program, a failure) starts on a line of its own.
+  terminal_.WriteStatusLine(line, !paintedLine_.empty());
   paintedLine_ = std::move(line);
 }
 
-void TerminalTaskDialog::EndProgressLine() {
-  if (terminal_.RedrawsInPlace() && !paintedLine_.empty()) terminal_.Write("\n");
-  paintedLine_.clear();
-}
+
 
 }  // namespace tarnwell

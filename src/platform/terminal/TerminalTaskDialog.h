@@ -17,7 +17,7 @@ namespace tarnwell {
 // pick a button, Enter the default one (the marked one, else the first
 // command link), Esc presses the Cancel button, Ctrl+C and the end of input
 // close the dialog (result 2). With nobody to answer, a modal dialog says so
-// and closes unanswered. Destroying it ends its line without OnDialogClose.
+// and closes unanswered. Destroying it raises no OnDialogClose.
 class TerminalTaskDialog final : public TaskDialog, private TerminalWindow {
  public:
   // terminal must outlive the dialog.
@@ -47,7 +47,6 @@ class TerminalTaskDialog final : public TaskDialog, private TerminalWindow {
   void Press(const TaskDialogButton& button);
   void CloseUnanswered();
   void PaintLine(int position);
-  void EndProgressLine();
 
   std::vector<const TaskDialogButton*> Buttons() const;
   const TaskDialogButton* DefaultButton() const;

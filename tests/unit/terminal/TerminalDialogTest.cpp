@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const LineControl kXterm{"\r", "\x1b[K"};
+const LineControl kXterm{"\x1b[A", "\r", "\x1b[K"};
 
 bool SameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -325,7 +325,7 @@ TEST(TerminalDialogTest, EscDuringADownloadCancelsButAnArrowKeyDoesNot) {
   pty.WaitReadable();
   Refresh(*dialog, session, 40, "2 seconds");
   EXPECT_TRUE(dialog->WindowExists());
-  EXPECT_TRUE(pty.WaitFor("\r[############------------------]  40%  Time remaining: 2 seconds\x1b[K"))
+  EXPECT_TRUE(pty.WaitFor("\x1b[A\r[############------------------]  40%  Time remaining: 2 seconds\x1b[K\r\n"))
       << pty.Screen();
 
   pty.Type("\x1b");

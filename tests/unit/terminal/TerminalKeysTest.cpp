@@ -75,6 +75,7 @@ TEST(LineControlTest, ComesFromTheTerminfoEntryOfTerm) {
     unsetenv("TERM");
   }
   ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->UpOneLine, "\x1b[A");
   EXPECT_EQ(xterm->ReturnToStart, "\r");
   EXPECT_EQ(xterm->ClearToEnd, "\x1b[K");
   // A dumb terminal cannot clear a line: progress then comes as plain lines.
