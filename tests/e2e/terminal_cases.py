@@ -70,14 +70,13 @@ class Terminal:
         data = text.encode()
         deadline = time.monotonic() + DEADLINE_S
         while data not in self.screen:
+            if self.process.poll() is not None:
+                self._read(0.2)  # what it wrote last
+                check(data in self.screen, "the program ended (%s) before showing %r:\n%s"
+                      % (self.process.returncode, text, self.text()))
+                return
             check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
-            check(self.process.poll() is None or self._drained(),
-                  "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
             self._read(0.1)
-
-    def _drained(self):
-        self._read(0.2)
-        return False
 
     def send(self, keys):
         os.write(self.master, keys.encode())

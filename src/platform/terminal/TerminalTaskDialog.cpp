@@ -7,6 +7,7 @@ namespace tarnwell {
 namespace {
 
 constexpr int kWaitForever = -1;
+constexpr int kSelfClosedResult = 0;  // a bar that reached its end closed the dialog
 
 std::string Lowered(std::string text) {
   for (char& c : text) {
@@ -94,6 +95,8 @@ void TerminalTaskDialog::WritePrompt() {
     }
     prompt += enter.empty() ? "" : ", Enter = " + enter;
     prompt += "): ";
+  } else if (buttons.size() == 1 && fallback != nullptr) {
+    prompt = "Press Enter for " + ButtonLabel(fallback->Caption) + ": ";
   } else {
     for (const auto* b : buttons) prompt += (prompt.empty() ? "" : "/") + ButtonLabel(b->Caption);
     if (fallback != nullptr) prompt += " (Enter = " + ButtonLabel(fallback->Caption) + ")";
@@ -218,8 +221,8 @@ void TerminalTaskDialog::EndWindow() {
     modalRunning_ = false;
     return;
   }
-  // A bar that closed its dialog by reaching the end was full, not empty.
-  if (ModalResult() == 0 && Settings().ProgressBar) PaintLine(ProgressMax());
+  // The bar was reset on the way, but what the user should last see is full.
+  if (ModalResult() == kSelfClosedResult && Settings().ProgressBar) PaintLine(ProgressMax());
   paintedLine_.clear();
   terminal_.Detach(*this);
   input_.reset();

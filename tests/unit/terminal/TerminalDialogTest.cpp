@@ -236,6 +236,12 @@ TEST(TerminalDialogTest, LinesAnswerTheQuestions) {
 // SIGINT (Ctrl+C where the input is no terminal) closes the question instead
 // of ending the process.
 TEST(TerminalDialogTest, AnInterruptWhileReadingALineClosesTheQuestion) {
+  // A test run may inherit SIGINT ignored (a background job), which the
+  // dialogs respect; this test needs it live.
+  struct sigaction live {};
+  live.sa_handler = SIG_DFL;
+  struct sigaction inherited {};
+  sigaction(SIGINT, &live, &inherited);
   Pipe input;
   Pipe output;
   TerminalSession session(input.ReadEnd(), TerminalSession::Input::Lines, output.WriteEnd(), std::nullopt);
@@ -252,6 +258,7 @@ TEST(TerminalDialogTest, AnInterruptWhileReadingALineClosesTheQuestion) {
       }
       std::this_thread::sleep_for(10ms);
     }
+    input.CloseWrite();  // no handler came: end the wait, and the test fails below
   });
   prompt->Show();
   interrupter.join();
@@ -259,6 +266,7 @@ TEST(TerminalDialogTest, AnInterruptWhileReadingALineClosesTheQuestion) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, SIG_DFL) << "the interrupt handler outlived the question";
+  sigaction(SIGINT, &inherited, nullptr);
 }
 
 TEST(TerminalDialogTest, UnattendedQuestionsCloseUnansweredAndSaySo) {
