@@ -46,13 +46,13 @@ def md5_of(path):
 class Terminal:
     """The program on the far side of a pseudo-terminal, as its controlling terminal."""
 
-    def __init__(self, argv, env):
+    def __init__(self, argv, env, stdout=None):
         self.master, self.slave = pty.openpty()
         # A terminal of a usual size: 100 columns.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x1e\x00\x64\x00\x00\x00\x00\x00")
         self.screen = b""
         self.process = subprocess.Popen(
-            argv, env=env, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            argv, env=env, stdin=self.slave, stdout=self.slave if stdout is None else stdout, stderr=self.slave,
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
 
     def stty(self):
@@ -196,8 +196,8 @@ class Case:
                 env[v] = os.environ[v]
         return env
 
-    def in_terminal(self, *args):
-        t = Terminal([self.program, *args], self.env())
+    def in_terminal(self, *args, stdout=None):
+        t = Terminal([self.program, *args], self.env(), stdout)
         self.terminals.append(t)
         return t
 
@@ -300,6 +300,21 @@ def case_silent_prompt_answered_no(c):
     check(c.downloads() == [], "downloaded: %s" % c.downloads())
     check(c.folder_state() == old_state, "the folder changed: %s" % c.folder_state())
     check(c.launches() == [], "nothing should be launched: %s" % c.launches())
+
+
+def case_output_to_a_file_asks_on_the_terminal(c):
+    # Keys come from the terminal, so the question must be seen there too.
+    c.setup_newer_available()
+    log = os.path.join(c.work, "updater.log")
+    with open(log, "w") as out:
+        t = c.in_terminal("/silentcheck", stdout=out)
+        t.expect("Would you like to download it now?\r\nYes/No (Enter = Yes): ")
+        t.send("n")
+        check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    check(c.downloads() == [], "downloaded: %s" % c.downloads())
+    with open(log) as f:
+        written = f.read()
+    check(written == "", "the file got %r" % written)
 
 
 def case_no_terminal_no_display(c):

@@ -40,9 +40,13 @@ TerminalSession::~TerminalSession() {
 
 std::unique_ptr<TerminalSession> TerminalSession::ForStandardStreams() {
   const Input input = isatty(STDIN_FILENO) ? Input::Keys : Input::Lines;
+  // Output into a file while the keys come from a terminal: the questions
+  // must still be seen there.
+  int output = STDOUT_FILENO;
+  if (isatty(STDOUT_FILENO) != 1 && input == Input::Keys && isatty(STDERR_FILENO) == 1) output = STDERR_FILENO;
   std::optional<LineControl> lineControl;
-  if (isatty(STDOUT_FILENO)) lineControl = QueryLineControl(STDOUT_FILENO);
-  return std::make_unique<TerminalSession>(STDIN_FILENO, input, STDOUT_FILENO, std::move(lineControl));
+  if (isatty(output) == 1) lineControl = QueryLineControl(output);
+  return std::make_unique<TerminalSession>(STDIN_FILENO, input, output, std::move(lineControl));
 }
 
 std::unique_ptr<TerminalSession> TerminalSession::Unattended() {

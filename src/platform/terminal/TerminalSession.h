@@ -43,7 +43,8 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Standard input and output: keys when input is a terminal, lines otherwise;
-  // in-place redraws when output is a terminal that can do them.
+  // in-place redraws when output is a terminal that can do them. Standard
+  // error stands in for an output that is no terminal when it and the input are.
   static std::unique_ptr<TerminalSession> ForStandardStreams();
   // Nobody to answer: writes to standard error only and reads nothing.
   static std::unique_ptr<TerminalSession> Unattended();
