@@ -102,20 +102,22 @@ bool WriteWhole(int fd, const std::string& text) {
   return true;
 }
 
-std::optional<SavedBugReport> SaveInFolder(const std::filesystem::path& folder, const std::string& fileName,
-                                           const std::string& report, std::uint64_t sizeLimit) {
+// Rewrites folder/fileName under the folder's lock: compose turns the
+// existing text into the new one. The lock sits on the folder, not the
+// file, because the file is replaced by rename.
+template <typename Compose>
+bool RewriteLocked(const std::filesystem::path& folder, const std::string& fileName, Compose compose) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() < 0) return std::nullopt;
-  // The lock sits on the folder, not the file: the file is replaced by rename.
+  if (dir.Get() < 0) return false;
   while (::flock(dir.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return std::nullopt;
+    if (errno != EINTR) return false;
   }
 
   std::string temporaryPath = (folder / (fileName + ".XXXXXX")).string();
   const Fd out(::mkostemp(temporaryPath.data(), O_CLOEXEC));
-  if (out.Get() < 0) return std::nullopt;
+  if (out.Get() < 0) return false;
   TemporaryFile temporary(temporaryPath);
 
   const std::filesystem::path target = folder / fileName;
@@ -126,42 +128,50 @@ std::optional<SavedBugReport> SaveInFolder(const std::filesystem::path& folder, 
     if (in.Get() >= 0) {
       struct stat st {};
       if (::fstat(in.Get(), &st) == 0) mode = st.st_mode & 07777;
-      if (!ReadWhole(in.Get(), existing)) return std::nullopt;
+      if (!ReadWhole(in.Get(), existing)) return false;
     } else if (errno != ENOENT) {
-      return std::nullopt;
+      return false;
     }
   }
 
-  std::string added = report;
-  std::deque<std::string> kept;
-  const auto identity = IdentityOf(report);
-  for (std::string& earlier : SplitBugReports(existing)) {
-    const auto earlierIdentity = IdentityOf(earlier);
-    if (identity && earlierIdentity && Repeats(*identity, *earlierIdentity)) {
-      added = reportlayout::WithHeaderValue(added, reportlayout::kCount, std::to_string(CountOf(earlier) + 1));
-      continue;
-    }
-    kept.push_back(std::move(earlier));
-  }
-  const auto stored = [](const std::string& r) { return static_cast<std::uint64_t>(r.size() + 2); };
-  std::uint64_t total = std::accumulate(kept.begin(), kept.end(), stored(added),
-                                        [&](std::uint64_t sum, const std::string& r) { return sum + stored(r); });
-  while (total > sizeLimit && !kept.empty()) {
-    total -= stored(kept.front());
-    kept.pop_front();
-  }
-
-  std::string text;
-  text.reserve(static_cast<std::size_t>(total));
-  for (const std::string& r : kept) text += r + "\n\n";
-  text += added + "\n\n";
+  const std::string text = compose(existing);
   if (!WriteWhole(out.Get(), text) || ::fchmod(out.Get(), mode) != 0 || ::fsync(out.Get()) != 0) {
-    return std::nullopt;
+    return false;
   }
-  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return std::nullopt;
+  if (::rename(temporaryPath.c_str(), target.c_str()) != 0) return false;
   temporary.Keep();
   ::fsync(dir.Get());
-  return SavedBugReport{target, added};
+  return true;
+}
+
+std::optional<SavedBugReport> SaveInFolder(const std::filesystem::path& folder, const std::string& fileName,
+                                           const std::string& report, std::uint64_t sizeLimit) {
+  std::string added = report;
+  const auto compose = [&](const std::string& existing) {
+    std::deque<std::string> kept;
+    const auto identity = IdentityOf(report);
+    for (std::string& earlier : SplitBugReports(existing)) {
+      const auto earlierIdentity = IdentityOf(earlier);
+      if (identity && earlierIdentity && Repeats(*identity, *earlierIdentity)) {
+        added = reportlayout::WithHeaderValue(added, reportlayout::kCount, std::to_string(CountOf(earlier) + 1));
+        continue;
+      }
+      kept.push_back(std::move(earlier));
+    }
+    const auto stored = [](const std::string& r) { return static_cast<std::uint64_t>(r.size() + 2); };
+    std::uint64_t total = std::accumulate(kept.begin(), kept.end(), stored(added),
+                                          [&](std::uint64_t sum, const std::string& r) { return sum + stored(r); });
+    while (total > sizeLimit && !kept.empty()) {
+      total -= stored(kept.front());
+      kept.pop_front();
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(total));
+    for (const std::string& r : kept) text += r + "\n\n";
+    return text + added + "\n\n";
+  };
+  if (!RewriteLocked(folder, fileName, compose)) return std::nullopt;
+  return SavedBugReport{folder / fileName, added};
 }
 
 }  // namespace
@@ -191,6 +201,35 @@ std::optional<SavedBugReport> SaveBugReport(const std::vector<std::filesystem::p
     }
   }
   return std::nullopt;
+}
+
+}  // namespace tarnwell
+
+namespace tarnwell {
+
+bool SameReport(std::string_view a, std::string_view b) {
+  while (a.ends_with('\n')) a.remove_suffix(1);
+  while (b.ends_with('\n')) b.remove_suffix(1);
+  return a == b;
+}
+
+bool UpdateBugReport(const std::filesystem::path& file, const std::string& previous, const std::string& updated) {
+  try {
+    return RewriteLocked(file.parent_path(), file.filename().string(), [&](const std::string& existing) {
+      std::string text;
+      bool replaced = false;
+      for (const std::string& report : SplitBugReports(existing)) {
+        const bool isPrevious = !replaced && SameReport(report, previous);
+        replaced = replaced || isPrevious;
+        text += (isPrevious ? updated : report) + "\n\n";
+      }
+      // Trimmed away meanwhile by another failure: the update still lands.
+      if (!replaced) text += updated + "\n\n";
+      return text;
+    });
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace tarnwell

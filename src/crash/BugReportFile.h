@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwell {
@@ -28,6 +29,14 @@ struct SavedBugReport {
 std::optional<SavedBugReport> SaveBugReport(const std::vector<std::filesystem::path>& folders,
                                             const std::string& fileName, const std::string& report,
                                             std::uint64_t sizeLimit);
+
+// Replaces the report previous in file by updated, in place, under the same
+// lock and by the same rename; its count stays. When the file no longer
+// holds previous, updated goes last. False when the file cannot be written.
+bool UpdateBugReport(const std::filesystem::path& file, const std::string& previous, const std::string& updated);
+
+// Whether two reports are the same text, whatever newlines end them.
+bool SameReport(std::string_view a, std::string_view b);
 
 // The reports in a bug report file's text, oldest first.
 std::vector<std::string> SplitBugReports(const std::string& fileText);

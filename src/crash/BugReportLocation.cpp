@@ -9,12 +9,17 @@ namespace tarnwell {
 std::vector<std::filesystem::path> BugReportFolders(const std::filesystem::path& executable,
                                                     const RegistryView& registry) {
   std::vector<std::filesystem::path> folders{executable.parent_path()};
+  if (auto perUser = PerUserFolder(registry)) folders.push_back(std::move(*perUser));
+  return folders;
+}
+
+std::optional<std::filesystem::path> PerUserFolder(const RegistryView& registry) {
   const TShellFolderKind base = ShellFolderExists(TShellFolderKind::sfLocalAppData, registry)
                                     ? TShellFolderKind::sfLocalAppData
                                     : TShellFolderKind::sfAppData;
   const std::string baseFolder = GetShellFolder(base, registry);
-  if (!baseFolder.empty()) folders.emplace_back(baseFolder + "Dolvin/Tarnwell Updater");
-  return folders;
+  if (baseFolder.empty()) return std::nullopt;
+  return std::filesystem::path(baseFolder + "Dolvin/Tarnwell Updater");
 }
 
 std::filesystem::path OwnExecutable() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "utils/RegistryView.h"
@@ -13,6 +14,10 @@ namespace tarnwell {
 // writable for its user, and reports must not be lost there.
 std::vector<std::filesystem::path> BugReportFolders(const std::filesystem::path& executable,
                                                     const RegistryView& registry);
+
+// The program's per-user folder, "Dolvin/Tarnwell Updater" under the same
+// base as the firmware folder; nullopt when no base folder is known.
+std::optional<std::filesystem::path> PerUserFolder(const RegistryView& registry);
 
 // The running program's own executable.
 std::filesystem::path OwnExecutable();

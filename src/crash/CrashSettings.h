@@ -5,6 +5,7 @@
 // Both the program and the handler process read it.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace tarnwell::crashsettings {
@@ -96,12 +97,87 @@ inline constexpr SectionInfo RegisteredSections[] = {
     {"modules", "list of loaded modules"},
 };
 
-// Sending: only what this program's buttons use so far.
+// Sending. MailAddr, SmtpServer, SmtpPort and SmtpAccount are deployment
+// settings: their build defaults live in the crash mail configuration
+// (crashhandler/MailConfig.h), where an administrator's file may replace them;
+// SmtpPassword comes only from that file.
 inline constexpr bool AutoSend = false;
 inline constexpr bool AutoSendBox = false;
 inline constexpr bool AutoClip = false;
+inline constexpr bool SendInBackgr = true;
+inline constexpr bool MailAsSmtpServer = false;
+inline constexpr bool MailAsSmtpClient = true;
+inline constexpr int SmtpPort = 25;
+inline constexpr std::string_view SmtpAccount = "SmtpUser";
+inline constexpr bool UploadViaHttp = false;
+inline constexpr bool MailViaMapi = true;  // here: the desktop's mail program through xdg-email
 inline constexpr bool MailViaMailto = true;
 inline constexpr std::string_view MailSubj = "Bug Report: %appname%";
 inline constexpr std::string_view MailBody = "%bugReport%";
+inline constexpr bool AttachBugRep = true;
+inline constexpr bool AttachBugRepFile = true;
+inline constexpr std::string_view BugRepSendAs = "bugreport.txt";
+inline constexpr bool DelBugRepFile = false;
+inline constexpr int ScrShotDepth = 8;  // bits per pixel
+inline constexpr bool ScrShotAppOnly = true;
+inline constexpr std::string_view ScrShotSendAs = "screenshot.png";
+
+// Texts of the sending progress box and of failure, in the order sending shows them.
+inline constexpr std::string_view SendBoxTitle = "Sending bug report...";
+inline constexpr std::string_view PrepAttMsg = "Preparing attachments...";
+inline constexpr std::string_view ConnMsg = "Connecting to server...";
+inline constexpr std::string_view AuthMsg = "Authentication...";
+inline constexpr std::string_view SendMailMsg = "Sending mail...";
+inline constexpr std::string_view SendAttMsg = "Sending attachments...";
+inline constexpr std::string_view SendFinalMsg = "Finalizing...";
+inline constexpr std::string_view SendFailMsg = "A problem occurred sending the bug report.";
+
+// Assistants: a series of forms, each with "Continue", "Skip" and "Cancel".
+enum class FormKind : std::uint8_t { ContactForm, DetailsForm, ScrShotForm };
+struct AssistantInfo {
+  std::string_view Name;
+  std::string_view Title;
+  std::span<const FormKind> Forms;  // in order
+};
+inline constexpr FormKind SendAssistantForms[] = {FormKind::ContactForm, FormKind::DetailsForm, FormKind::ScrShotForm};
+inline constexpr FormKind SaveAssistantForms[] = {FormKind::ContactForm, FormKind::DetailsForm};
+inline constexpr AssistantInfo Assistant1{"SendAssistant", "Send Assistant", SendAssistantForms};
+inline constexpr AssistantInfo Assistant2{"SaveAssistant", "Save Assistant", SaveAssistantForms};
+inline constexpr AssistantInfo SendAssis = Assistant1;
+inline constexpr AssistantInfo SaveAssis = Assistant2;
+inline constexpr std::string_view ContinueBtnCaption = "Continue";
+inline constexpr std::string_view SkipBtnCaption = "Skip";
+inline constexpr std::string_view CancelBtnCaption = "Cancel";
+
+// ContactForm (TMEContactForm).
+namespace ContactForm {
+inline constexpr std::string_view Header = "Contact Information";
+inline constexpr bool SkipBtnEnabled = false;
+inline constexpr std::string_view Label1 = "Your Name:";
+inline constexpr std::string_view NameEditOutput = "contact name";  // header item
+inline constexpr std::string_view Label2 = "Your Email Address:";
+inline constexpr std::string_view EmailEditOutput = "contact email";  // header item
+inline constexpr std::string_view MemCheck = "Remember";
+inline constexpr bool MemCheckChecked = false;
+}  // namespace ContactForm
+
+// DetailsForm (TMEDetailsForm).
+namespace DetailsForm {
+inline constexpr std::string_view Header = "Error Details";
+inline constexpr bool SkipBtnEnabled = true;
+inline constexpr std::string_view Label1 = "Situation during which the error occurred:";
+inline constexpr int DetailsMemoLines = 9;
+inline constexpr std::string_view DetailsMemoOutput = "error details";  // a section of its own
+}  // namespace DetailsForm
+
+// ScrShotForm (TMEScrShotForm).
+namespace ScrShotForm {
+inline constexpr std::string_view Header = "Screenshot Configuration";
+inline constexpr bool SkipBtnEnabled = false;
+inline constexpr int TimerIntervalMs = 250;
+inline constexpr std::string_view AttachCheck = "Attach a screenshot to the bug report";
+inline constexpr bool AttachCheckChecked = true;
+inline constexpr std::string_view Label1 = "(click to edit image)";
+}  // namespace ScrShotForm
 
 }  // namespace tarnwell::crashsettings

@@ -1,19 +1,15 @@
 #include "crashhandler/ErrorBox.h"
 
-#include <QDesktopServices>
-#include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include "crash/CrashSettings.h"
+#include "crashhandler/ReportActions.h"
 
 namespace tarnwell {
 
@@ -23,8 +19,9 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 
 }  // namespace
 
-ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& report, QWidget* parent)
-    : QDialog(parent), title_(title), report_(report) {
+ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& report, ReportActions* actions,
+                   QWidget* parent)
+    : QDialog(parent), actions_(actions) {
   namespace cs = crashsettings;
   setObjectName(QStringLiteral("errorBox"));
   setWindowTitle(title);
@@ -92,22 +89,18 @@ void ErrorBox::End(UserChoice choice) {
 }
 
 void ErrorBox::SaveReport() {
-  const QString file = QFileDialog::getSaveFileName(this, Q(crashsettings::SaveBtnTxt), Q(crashsettings::BugRepFile));
-  if (file.isEmpty()) return;
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(report_.toUtf8() + '\n') < 0) {
-    QMessageBox::warning(this, title_, QStringLiteral("The bug report could not be saved to %1: %2").arg(file, out.errorString()));
-  }
+  if (actions_ == nullptr) return;
+  actions_->Save(this);
+  reportView_->setPlainText(QString::fromStdString(actions_->Report()));
 }
 
-// The mailto route: the user's mail program, subject and report as text.
 void ErrorBox::MailReport() {
-  QUrl mail(QStringLiteral("mailto:") + QStringLiteral(TARNWELL_CRASH_MAIL_ADDRESS));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("subject"), Q(crashsettings::MailSubj).replace(QStringLiteral("%appname%"), title_));
-  query.addQueryItem(QStringLiteral("body"), Q(crashsettings::MailBody).replace(QStringLiteral("%bugReport%"), report_));
-  mail.setQuery(query);
-  QDesktopServices::openUrl(mail);
+  if (actions_ == nullptr) return;
+  // The failing program showed no window: the box stands for it, as the
+  // reporter's box belongs to the program.
+  actions_->SetScreenshotIfNone(grab().toImage());
+  actions_->Mail(this);
+  reportView_->setPlainText(QString::fromStdString(actions_->Report()));
 }
 
 void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message) {

@@ -11,13 +11,18 @@ class QPushButton;
 
 namespace tarnwell {
 
+class ReportActions;
+
 // The full error box: the failure's message, the six buttons of the
 // configuration ("Continue Application" focused), and the bug report, hidden
 // until "Show Bug Report" opens it inside the box. Closing the box by its
 // close box or Esc counts as Continue. Widgets a test touches are named.
 class ErrorBox : public QDialog {
  public:
-  ErrorBox(const QString& title, const QString& message, const QString& report, QWidget* parent = nullptr);
+  // actions: what "Mail Bug Report" and "Save Bug Report" run; without
+  // them those two buttons do nothing.
+  ErrorBox(const QString& title, const QString& message, const QString& report, ReportActions* actions = nullptr,
+           QWidget* parent = nullptr);
 
   // What the user chose; Continue until a button ends the box.
   UserChoice Choice() const noexcept { return choice_; }
@@ -27,8 +32,7 @@ class ErrorBox : public QDialog {
   void SaveReport();
   void MailReport();
 
-  QString title_;
-  QString report_;
+  ReportActions* actions_;
   QPlainTextEdit* reportView_ = nullptr;
   UserChoice choice_ = UserChoice::Continue;
 };

@@ -13,7 +13,12 @@
 #include "crash/BugReportFile.h"
 #include "crash/ClassFilter.h"
 #include "crash/CrashSettings.h"
+#include "crashhandler/DesktopMailRoutes.h"
 #include "crashhandler/ErrorBox.h"
+#include "crashhandler/MailConfig.h"
+#include "crashhandler/ReportActions.h"
+#include "crashhandler/Screenshot.h"
+#include "crashhandler/SmtpRoute.h"
 #include "crashhandler/ReportBuilder.h"
 #include "crashhandler/TracedProcess.h"
 
@@ -64,12 +69,14 @@ bool DisplayAvailable() {
 }
 
 RequestHandler::RequestHandler(pid_t program, int link, std::filesystem::path programPath,
-                               const ReportSections& sections, std::vector<std::filesystem::path> reportFolders)
+                               const ReportSections& sections, std::vector<std::filesystem::path> reportFolders,
+                               std::filesystem::path perUserFolder)
     : program_(program),
       link_(link),
       programPath_(std::move(programPath)),
       sections_(sections),
-      reportFolders_(std::move(reportFolders)) {}
+      reportFolders_(std::move(reportFolders)),
+      perUserFolder_(std::move(perUserFolder)) {}
 
 RequestHandler::~RequestHandler() = default;
 
@@ -109,6 +116,10 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   const std::string boxText =
       request.kind == FailureKind::Freeze ? message : Expand(crashsettings::ExceptMsg, "%exceptMsg%", message);
 
+  // Now, while the program's windows are still there.
+  static_assert(crashsettings::ScrShotAppOnly, "only the program's own windows are captured");
+  const QImage screenshot = display && !group.NoScrShot ? CaptureProcessWindows(program_) : QImage();
+
   std::optional<SavedBugReport> saved;
   std::string report;
   if (!group.NoBugRep) {
@@ -134,7 +145,21 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     simple.exec();
     return UserChoice::Close;
   }
-  ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report));
+  MailSettings mail = LoadMailSettings(MailConfigPath());
+  const std::string recipient = mail.recipient;
+  ReportActions actions(ReportContext{
+      appName, report, saved ? std::optional(saved->file) : std::nullopt, screenshot, perUserFolder_, recipient,
+      [this, mail = std::move(mail)] {
+        std::vector<std::unique_ptr<MailRoute>> routes;
+        static_assert(crashsettings::MailAsSmtpClient && crashsettings::MailViaMapi && crashsettings::MailViaMailto,
+                      "three routes, in this order");
+        routes.push_back(std::make_unique<SmtpRoute>(mail));
+        routes.push_back(std::make_unique<XdgEmailRoute>(perUserFolder_ / "mail attachments"));
+        routes.push_back(std::make_unique<MailtoRoute>());
+        return routes;
+      }});
+  ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
+               &actions);
   QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });
   box.exec();
   return box.Choice();

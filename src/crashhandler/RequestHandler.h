@@ -25,7 +25,7 @@ class RequestHandler {
   // link: the socket to the program; a box closes by itself when the
   // program ends meanwhile (killed, or its other threads ended it).
   RequestHandler(pid_t program, int link, std::filesystem::path programPath, const ReportSections& sections,
-                 std::vector<std::filesystem::path> reportFolders);
+                 std::vector<std::filesystem::path> reportFolders, std::filesystem::path perUserFolder);
   ~RequestHandler();
   RequestHandler(const RequestHandler&) = delete;
   RequestHandler& operator=(const RequestHandler&) = delete;
@@ -42,6 +42,7 @@ class RequestHandler {
   std::filesystem::path programPath_;
   const ReportSections& sections_;
   std::vector<std::filesystem::path> reportFolders_;
+  std::filesystem::path perUserFolder_;
   int argc_ = 1;
   std::string argv0_ = "tarnwell-crashhandler";
   char* argv_[2] = {argv0_.data(), nullptr};

@@ -52,8 +52,10 @@ int main(int argc, char* argv[]) {
   // The report sections, registered before the program's entry runs.
   tarnwell::ReportSections sections;
   tarnwell::RegisterStandardSections(sections);
+  const tarnwell::XdgRegistryView registry;
   tarnwell::RequestHandler handler(program, socket, programPath, sections,
-                                   tarnwell::BugReportFolders(programPath, tarnwell::XdgRegistryView()));
+                                   tarnwell::BugReportFolders(programPath, registry),
+                                   tarnwell::PerUserFolder(registry).value_or(std::filesystem::path()));
 
   bool restart = false;
   for (;;) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tarnwell {
+
+// A password held only in memory, wiped when it goes; it has no way to be
+// printed, so it cannot end up in a log, a box or a report by accident.
+class Secret {
+ public:
+  Secret() = default;
+  explicit Secret(std::string value) : value_(std::move(value)) {}
+  ~Secret();
+  Secret(const Secret&) = default;
+  Secret& operator=(const Secret&) = default;
+
+  bool Empty() const noexcept { return value_.empty(); }
+  // For the one place that hands it to the SMTP client.
+  const char* Reveal() const noexcept { return value_.c_str(); }
+
+ private:
+  std::string value_;
+};
+
+enum class SmtpSecurity { StartTls, ImplicitTls };
+
+// Where and how bug reports are mailed. Build defaults (CMake cache
+// variables TARNWELL_CRASH_MAIL_ADDRESS, TARNWELL_CRASH_SMTP_SERVER,
+// TARNWELL_CRASH_SMTP_PORT, TARNWELL_CRASH_SMTP_ACCOUNT), each replaceable
+// by the administrator's configuration file; the password comes only from it.
+struct MailSettings {
+  std::string recipient;
+  std::string server;
+  int port = 25;
+  std::string account;
+  Secret password;
+  SmtpSecurity security = SmtpSecurity::StartTls;
+  std::string caFile;  // empty: the system's certificate store
+};
+
+// The configuration file: TARNWELL_CRASH_MAIL_CONFIG from the environment,
+// else the build's TARNWELL_CRASH_MAIL_CONFIG (/etc/tarnwell-updater/crash-mail.conf).
+std::filesystem::path MailConfigPath();
+
+// The build defaults, then the file's "key = value" lines (keys: recipient,
+// smtp_server, smtp_port, smtp_account, smtp_password, smtp_security
+// "starttls" or "tls", smtp_ca_file; "#" starts a comment). A file that is
+// not a regular file owned by root or the user, or that others than its
+// owner may write, is ignored entirely: the defaults stand, with no password.
+MailSettings LoadMailSettings(const std::filesystem::path& file);
+
+}  // namespace tarnwell
