@@ -81,6 +81,12 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
     cont->setDefault(true);
     cont->setFocus();
   }
+  focused_ = cont;
+}
+
+// Back from an assistant, the box is as it opened: FocusedBtn has the focus.
+void ErrorBox::RestoreFocus() {
+  if (focused_ != nullptr) focused_->setFocus();
 }
 
 void ErrorBox::End(UserChoice choice) {
@@ -92,6 +98,7 @@ void ErrorBox::SaveReport() {
   if (actions_ == nullptr) return;
   actions_->Save(this);
   reportView_->setPlainText(QString::fromStdString(actions_->Report()));
+  RestoreFocus();
 }
 
 void ErrorBox::MailReport() {
@@ -101,6 +108,7 @@ void ErrorBox::MailReport() {
   actions_->SetScreenshotIfNone(grab().toImage());
   actions_->Mail(this);
   reportView_->setPlainText(QString::fromStdString(actions_->Report()));
+  RestoreFocus();
 }
 
 void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message) {

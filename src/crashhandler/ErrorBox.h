@@ -31,8 +31,10 @@ class ErrorBox : public QDialog {
   void End(UserChoice choice);
   void SaveReport();
   void MailReport();
+  void RestoreFocus();
 
   ReportActions* actions_;
+  QPushButton* focused_ = nullptr;
   QPlainTextEdit* reportView_ = nullptr;
   UserChoice choice_ = UserChoice::Continue;
 };

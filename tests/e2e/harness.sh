@@ -25,6 +25,7 @@ E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
 E2E_STUB_PID=""
+E2E_SMTP_PID=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
 E2E_EXTRA_ENV=()
@@ -87,6 +88,7 @@ e2e_cleanup() {
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
   stop_private_programs
   [ -z "$E2E_STUB_PID" ] || stop_pid "$E2E_STUB_PID"
+  [ -z "$E2E_SMTP_PID" ] || stop_pid "$E2E_SMTP_PID"
   [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
   [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
   [ -z "$E2E_XVFB_PID" ] || stop_pid "$E2E_XVFB_PID"

@@ -8,6 +8,8 @@
 # MODE download500: the query names a newer file on this service, whose
 #   download then gets "500 Internal Server Error".
 # MODE silent: requests are read and never answered.
+# MODE downloadstall: the query names a newer file on this service, whose
+#   download then sends its headers and a first few bytes, and nothing more.
 # Writes the chosen port to PORT_FILE once it listens and logs each request line.
 use strict;
 use warnings;
@@ -15,8 +17,8 @@ use IO::Socket::INET;
 use IO::Handle;
 
 my ($mode, $port_file, $log_file) = @ARGV;
-die "usage: $0 500|download500|silent PORT_FILE LOG_FILE\n"
-  unless defined $log_file && $mode =~ /^(500|download500|silent)$/;
+die "usage: $0 500|download500|downloadstall|silent PORT_FILE LOG_FILE\n"
+  unless defined $log_file && $mode =~ /^(500|download500|downloadstall|silent)$/;
 
 my $server = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Listen => 16, ReuseAddr => 1)
   or die "cannot listen: $!\n";
@@ -36,11 +38,16 @@ while (my $client = $server->accept()) {
   while (my $header = <$client>) {
     last if $header =~ /^\r?\n$/;
   }
-  if ($mode eq 'download500' && $line =~ m{^GET /downloads/getfile\.aspx}) {
+  if ($mode =~ /^download/ && $line =~ m{^GET /downloads/getfile\.aspx}) {
     my $body = 'http://127.0.0.1:' . $server->sockport() . '/files/dolvin-firmware-1.0.bin';
     print $client "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " . length($body) .
       "\r\nConnection: close\r\n\r\n$body";
     close($client);
+  } elsif ($mode eq 'downloadstall') {
+    print $client "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1048576\r\n\r\n" .
+      ('x' x 1024);
+    $client->flush();
+    push @held, $client;
   } elsif ($mode ne 'silent') {
     print $client "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: 12\r\nConnection: close\r\n\r\nServer error";
     close($client);

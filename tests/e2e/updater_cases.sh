@@ -384,6 +384,161 @@ case_no_handler_minimal_report() {
   failing_stack | grep -q 'tarnwell-updater' || fail "the minimal report has no stack: $(cat "$BUG_REPORT")"
 }
 
+# find_next_window TITLE_REGEX OLD_ID: like find_window, but not OLD_ID
+# (an assistant's forms share their title; the next one replaces the last).
+find_next_window() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S)) id
+  while :; do
+    id=$(DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$2" | head -n1 || true)
+    [ -z "$id" ] || { echo "$id"; return 0; }
+    ((SECONDS < deadline)) || fail "no new window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
+}
+
+# type_into WINDOW TEXT: types text into the window's focused field.
+type_into() {
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 5 -- "$2" || fail "could not type into $1"
+}
+
+# The box opens with "Continue Application" focused; Save and Mail lie before it.
+press_save() {
+  press "$1" shift+Tab
+  press "$1" shift+Tab
+  press "$1" space
+}
+
+press_mail() {
+  press "$1" shift+Tab
+  press "$1" shift+Tab
+  press "$1" shift+Tab
+  press "$1" space
+}
+
+# fill_assistant TITLE: the contact form (name, address, Continue) and the
+# details form (text, Continue); leaves the last form's id in FORM.
+readonly DETAILS_TEXT="Started the updater from the menu"
+fill_assistant() {
+  FORM=$(find_window "^$1\$")
+  type_into "$FORM" "Ada Lovelace"
+  press "$FORM" Tab
+  type_into "$FORM" "ada@example.org"
+  press "$FORM" Return
+  FORM=$(find_next_window "^$1\$" "$FORM")
+  type_into "$FORM" "$DETAILS_TEXT"
+  # Tab leaves the memo for Continue.
+  press "$FORM" Tab
+  press "$FORM" space
+}
+
+# Save from the full box: the Save assistant, then the file dialog; the chosen
+# file holds the report with the assistant's output, and the bug report file
+# holds that same report once, updated in place.
+case_crash_save_with_assistant() {
+  start_stub_service download500
+  local box dialog chosen=$E2E_WORK/home/saved-report.txt
+  run_updater
+  box=$(find_window "$BOX_TITLE")
+  press_save "$box"
+  fill_assistant "Save Assistant"
+  dialog=$(find_window '^Save Bug Report$')
+  screenshot "$dialog" save-file-dialog
+  press "$dialog" ctrl+a
+  type_into "$dialog" "$chosen"
+  press "$dialog" Return
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -s "$chosen" ]; do
+    ((SECONDS < deadline)) || fail "the report was not saved to $chosen"
+    sleep 0.1
+  done
+  grep -qE '^exception class *: EIdHTTPProtocolException$' "$chosen" || fail "the saved file holds no report: $(head "$chosen")"
+  grep -qE '^contact email *: ada@example.org$' "$chosen" || fail "no contact email in the saved report"
+  grep -qE '^contact name *: Ada Lovelace$' "$chosen" || fail "no contact name in the saved report"
+  grep -A1 -x -- '-- error details --' "$chosen" | grep -qxF "  $DETAILS_TEXT" ||
+    fail "no error details section: $(head -n 20 "$chosen")"
+  [ "$(grep -c '^date/time' "$BUG_REPORT")" = 1 ] || fail "the bug report file holds a second copy"
+  grep -qx -- '-- error details --' "$BUG_REPORT" || fail "the bug report file was not updated"
+  expect_report_item count 1
+  press "$box" Return
+  expect_exit 1
+}
+
+# start_smtp_server: aiosmtpd with STARTTLS on loopback and a configuration
+# file pointing the crash reporter at it.
+readonly SMTP_PASSWORD=e2e-only-secret
+start_smtp_server() {
+  local support=$E2E_SOURCE_DIR/../support port deadline=$((SECONDS + 15))
+  mkdir -p "$E2E_WORK/smtp/out"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$E2E_WORK/smtp/key.pem" -out "$E2E_WORK/smtp/cert.pem" \
+    >/dev/null 2>&1 || fail "openssl could not make the test certificate"
+  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$support/smtp_server.py" starttls \
+    "$port" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
+  E2E_SMTP_PID=$!
+  until [ -e "$E2E_WORK/smtp/out/ready" ]; do
+    running "$E2E_SMTP_PID" || fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
+    ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
+    sleep 0.1
+  done
+  (umask 077 && cat >"$E2E_WORK/crash-mail.conf" <<EOF
+# crash mail configuration of this test
+recipient = support@dolvin.example
+smtp_server = 127.0.0.1
+smtp_port = $port
+smtp_account = SmtpUser
+smtp_password = $SMTP_PASSWORD
+smtp_ca_file = $E2E_WORK/smtp/cert.pem
+EOF
+  )
+  E2E_EXTRA_ENV+=("TARNWELL_CRASH_MAIL_CONFIG=$E2E_WORK/crash-mail.conf")
+}
+
+# Mail from the full box of a crash during a download: the Send assistant,
+# then SMTP with STARTTLS; the mail carries the report and a PNG of the
+# program's own window (the download dialog, found by its process id) at 8
+# bits per pixel.
+case_crash_mail_reaches_smtp() {
+  start_stub_service downloadstall
+  start_smtp_server
+  local box dialog geometry
+  run_updater
+  dialog=$(find_window '^Tarnwell Updater$')
+  geometry=$(DISPLAY=$E2E_DISPLAY xdotool getwindowgeometry "$dialog" | sed -n 's/.*Geometry: //p')
+  kill -SEGV "$E2E_PROGRAM_PID"
+  box=$(find_window "$BOX_TITLE")
+  press_mail "$box"
+  fill_assistant "Send Assistant"
+  FORM=$(find_next_window '^Send Assistant$' "$FORM")
+  screenshot "$FORM" screenshot-form
+  # The focus is on Continue.
+  press "$FORM" Return
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -e "$E2E_WORK/smtp/out/mail-1.eml" ]; do
+    ((SECONDS < deadline)) || fail "no mail reached the SMTP server: $(cat "$E2E_WORK/program.err")"
+    sleep 0.1
+  done
+  /usr/bin/python3 "$E2E_SOURCE_DIR/../support/mail_parts.py" "$E2E_WORK/smtp/out/mail-1.eml" "$E2E_WORK/parts"
+  [ "$(cat "$E2E_WORK/smtp/out/auth.log")" = "ok SmtpUser" ] || fail "no authentication after STARTTLS"
+  [ "$(cat "$E2E_WORK/parts/subject")" = "Bug Report: tarnwell-updater" ] || fail "subject: $(cat "$E2E_WORK/parts/subject")"
+  [ "$(cat "$E2E_WORK/smtp/out/mail-1.from")" = "ada@example.org" ] || fail "the sender is not the contact's address"
+  grep -qx -- '-- error details --' "$E2E_WORK/parts/body" || fail "the body is not the report with its details"
+  grep -qE '^exception class *: SIGSEGV$' "$E2E_WORK/parts/attachments/bugreport.txt" ||
+    fail "bugreport.txt does not hold the report"
+  cmp -s "$E2E_WORK/parts/attachments/bugreport.txt" "$BUG_REPORT" || fail "bugreport.txt is not the bug report file"
+  local png=$E2E_WORK/parts/attachments/screenshot.png
+  [ "$(identify -format '%m %wx%h' "$png")" = "PNG $geometry" ] ||
+    fail "the screenshot is not a PNG of the download dialog ($geometry): $(identify "$png")"
+  # Bit depth 8, colour type 3 (palette).
+  [ "$(od -An -tu1 -j24 -N2 "$png" | tr -s ' ')" = " 8 3" ] || fail "the screenshot is not 8 bits per pixel with a palette"
+  cp "$png" "$E2E_ARTEFACTS/mailed-screenshot.png"
+  ! grep -rqF "$SMTP_PASSWORD" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$BUG_REPORT" ||
+    fail "the password appears in the program's output or report"
+  press_close "$box"
+  expect_exit $((128 + 11))
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 e2e_begin "$1" "$2" "$3"
