@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6svg6 fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev
-  libdw-dev libcapstone-dev libudev-dev zlib1g-dev
+  libdw-dev libcapstone-dev libudev-dev zlib1g-dev libxcb1-dev libxcb-res0-dev
   libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
   libncurses-dev
   libgtest-dev libgmock-dev
@@ -16,7 +16,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils
   dpkg-dev lintian desktop-file-utils appstream systemd man-db
-  python3
+  python3 python3-aiosmtpd
 )
 
 missing=()
