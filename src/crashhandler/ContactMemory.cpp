@@ -24,6 +24,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 std::optional<Contact> ContactMemory::Recall() const {
+  if (file_.empty()) return std::nullopt;
   std::ifstream in(file_);
   if (!in) return std::nullopt;
   Contact contact;
@@ -42,6 +43,7 @@ std::optional<Contact> ContactMemory::Recall() const {
 }
 
 bool ContactMemory::Remember(const Contact& contact) const {
+  if (file_.empty()) return false;
   std::error_code ignored;
   std::filesystem::create_directories(file_.parent_path(), ignored);
   const std::filesystem::path temporary = file_.string() + ".new";
@@ -65,6 +67,7 @@ bool ContactMemory::Remember(const Contact& contact) const {
 }
 
 void ContactMemory::Forget() const {
+  if (file_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(file_, ignored);
 }

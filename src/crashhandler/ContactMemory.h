@@ -15,7 +15,9 @@ struct Contact {
 // ("contact.txt", owner-only) in the program's per-user folder.
 class ContactMemory {
  public:
-  explicit ContactMemory(std::filesystem::path folder) : file_(std::move(folder) / "contact.txt") {}
+  // An empty folder (no per-user folder known) remembers nothing.
+  explicit ContactMemory(const std::filesystem::path& folder)
+      : file_(folder.empty() ? std::filesystem::path() : folder / "contact.txt") {}
 
   // What was remembered, or nullopt.
   std::optional<Contact> Recall() const;
