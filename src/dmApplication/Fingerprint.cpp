@@ -1,14 +1,12 @@
 #include "dmApplication/Fingerprint.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "dmApplication/OpenSslHandles.h"
 #include "dmApplication/TApplicationData.h"
+#include "platform/Md5Digest.h"
 #include "platform/system/FileStream.h"
 #include "utils/AsciiText.h"
 
@@ -19,22 +17,16 @@ std::string Md5DigestOfFile(const std::string& path) {
   // A file that grows meanwhile contributes only what it held at the start.
   std::uint64_t remaining = file.Size();
 
-  const DigestContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    throw EHashError("Cannot start the MD5 digest");
-  }
+  Md5Digest digest;
   std::array<char, kDigestBufferSize> buffer{};
   while (remaining > 0) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
     const std::size_t got = file.Read(buffer.data(), wanted);
     if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) throw EHashError("Cannot update the MD5 digest");
+    digest.Update(buffer.data(), got);
     remaining -= got;
   }
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) throw EHashError("Cannot finish the MD5 digest");
-  return std::string(reinterpret_cast<const char*>(digest.data()), length);
+  return digest.Final();
 }
 
 std::string FirmwareFingerprint(const std::string& path) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "dmApplication/WorkflowErrors.h"
 
 namespace tarnwell {
+
+// One buffer, so any file is digested in constant memory. 32 KiB rather than
+// 4 KiB: at 4 KiB the read calls alone cost more than an eighth of the time.
+inline constexpr std::size_t kDigestBufferSize = 32768;
 
 // The MD5 digest of a file as 16 raw bytes. Reads through one 32 KiB
 // buffer up to the size the file had when opened; a failed read ends reading.

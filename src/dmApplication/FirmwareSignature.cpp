@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dmApplication/Fingerprint.h"
 #include "dmApplication/OpenSslHandles.h"
 #include "platform/system/FileStream.h"
 

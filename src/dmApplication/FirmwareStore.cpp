@@ -2,41 +2,33 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "dmApplication/TApplicationData.h"
+#include "platform/system/FolderListing.h"
 #include "utils/AsciiText.h"
 #include "utils/BusyCursor.h"
+#include "utils/PathText.h"
 #include "utils/ShellFolders.h"
 
 namespace tarnwell {
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kFirmwareSubfolder = "Dolvin\\Tarnwell Updater\\Files\\";
+#else
 constexpr const char* kFirmwareSubfolder = "Dolvin/Tarnwell Updater/Files/";
+#endif
 
-// Names of the plain, visible files in folder, in name order without regard
-// to case. Symbolic links, subfolders and dot files are left out.
+// Names of the files the listing shows, in name order without regard to
+// case: what an NTFS volume yields, on every file system.
 std::vector<std::string> ListFirmwareFiles(const std::string& folder) {
-  namespace fs = std::filesystem;
-  const fs::path where = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
-  std::error_code ec;
-  fs::directory_iterator entries(where.empty() ? fs::path(".") : where, ec);
-  if (ec) throw EHYFileNotFound("File " + folder + " not found");
-
-  std::vector<std::string> names;
-  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
-    const fs::directory_entry& entry = *entries;
-    std::string name = entry.path().filename().string();
-    std::error_code statusError;
-    if (name.empty() || name.front() == '.' || !entry.is_regular_file(statusError) || entry.is_symlink(statusError)) {
-      continue;
-    }
-    names.push_back(std::move(name));
-  }
-  if (ec) throw EHYFileNotFound("File " + folder + " not found");
-
+  std::optional<std::vector<std::string>> listed = ListPlainFiles(folder);
+  if (!listed) throw EHYFileNotFound("File " + folder + " not found");
+  std::vector<std::string> names = std::move(*listed);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     if (LessIgnoringCase(a, b)) return true;
     if (LessIgnoringCase(b, a)) return false;
@@ -65,7 +57,7 @@ std::string TApplicationData::GetFilesFolder() {
   FFilesFolder += kFirmwareSubfolder;
   // A folder that cannot be made shows up as the listing's failure.
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(FFilesFolder).parent_path(), ignored);
+  std::filesystem::create_directories(PathFromText(FFilesFolder).parent_path(), ignored);
   return FFilesFolder;
 }
 

@@ -18,8 +18,4 @@ struct KeyFree {
 };
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
-// One buffer, so any file is digested in constant memory. 32 KiB rather than
-// 4 KiB: at 4 KiB the read calls alone cost more than an eighth of the time.
-inline constexpr std::size_t kDigestBufferSize = 32768;
-
 }  // namespace tarnwell

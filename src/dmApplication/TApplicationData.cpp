@@ -1,6 +1,5 @@
 #include "dmApplication/TApplicationData.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "platform/system/TemporaryDownload.h"
 #include "utils/AsciiText.h"
 #include "utils/FileUtils.h"
+#include "utils/PathText.h"
 
 namespace tarnwell {
 
@@ -25,8 +25,8 @@ constexpr const char* kRunLockName = "update.lock";
 // found out before anything is downloaded.
 void RefuseFolderAt(const std::string& target) {
   std::error_code ec;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) {
-    throw EFCreateError(FileFailureMessage("Cannot create file", target, EISDIR));
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(PathFromText(target), ec))) {
+    throw EFCreateError(FileFailureMessage("Cannot create file", target, kFolderInTheWayError));
   }
 }
 
@@ -38,7 +38,7 @@ std::ptrdiff_t IndexOfSameFile(const TStringList& list, const std::string& targe
   for (std::size_t i = 0; i < list.Count(); ++i) {
     if (!SameTextIgnoringCase(list[i], target)) continue;
     std::error_code ec;
-    if (list[i] == target || std::filesystem::equivalent(list[i], target, ec)) return static_cast<std::ptrdiff_t>(i);
+    if (list[i] == target || std::filesystem::equivalent(PathFromText(list[i]), PathFromText(target), ec)) return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
 }
@@ -120,8 +120,8 @@ bool TApplicationData::TakeRunLock() {
   if (FRunLock) return true;
   const std::string folder = GetFilesFolder();
   // Beside the firmware folder, so that it never shows up in its listing.
-  const auto lockPath = std::filesystem::path(folder).parent_path().parent_path() / kRunLockName;
-  std::optional<RunLock> lock = RunLock::TryAcquire(lockPath.string());
+  const auto lockPath = PathFromText(folder).parent_path().parent_path() / kRunLockName;
+  std::optional<RunLock> lock = RunLock::TryAcquire(TextFromPath(lockPath));
   if (!lock) return false;
   FRunLock = std::make_unique<RunLock>(std::move(*lock));
   TemporaryDownload::RemoveLeftovers(folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Md5Digest.h"  // EHashError
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -10,7 +11,5 @@ TARNWELL_EXCEPTION(EHYFileNotFound, Exception);
 TARNWELL_EXCEPTION(EInvalidDownloadName, Exception);
 // The download ended complete but without a single byte.
 TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
-// The digest library failed; not expected on a working system.
-TARNWELL_EXCEPTION(EHashError, Exception);
 
 }  // namespace tarnwell

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "utils/PathText.h"
+
 namespace tarnwell {
 namespace {
 
@@ -94,13 +96,7 @@ bool ShellFolderExists(TShellFolderKind kind, const RegistryView& registry) {
   // A zero byte would cut the path short and test another item.
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
-}
-
-std::string GetSystemFolder() {
-  // Where a Linux system keeps its own programs (/bin is a link to it on
-  // Debian).
-  return WithOneTrailingDelim("/usr/bin");
+  return std::filesystem::is_directory(PathFromText(path), ec);
 }
 
 std::string GetWindowsFolder() {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -9,11 +11,23 @@
 namespace tarnwell::test {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a new name is taken by creating it, which fails if it exists.
+  const auto base = std::filesystem::temp_directory_path();
+  for (unsigned attempt = 0;; ++attempt) {
+    const auto candidate = base / ("tarnwell-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnwell-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path_ = buffer.data();
+#endif
 }
 
 TempDir::~TempDir() {

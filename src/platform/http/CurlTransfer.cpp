@@ -1,12 +1,10 @@
 #include "platform/http/CurlTransfer.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 
 #include "platform/http/CurlHandles.h"
 #include "platform/http/HttpErrors.h"
+#include "platform/http/SocketCalls.h"
 
 namespace tarnwell {
 namespace {
@@ -109,16 +107,16 @@ void Set(CURL* handle, CURLoption option, Value value) {
 }  // namespace
 
 void OpenSockets::ShutdownAll() noexcept {
-  for (const curl_socket_t socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+  for (const curl_socket_t socket : sockets_) ShutdownSocket(socket);
 }
 
 curl_socket_t OpenSockets::Open(void* self, curlsocktype /*purpose*/, curl_sockaddr* address) noexcept {
-  const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  const curl_socket_t socket = OpenStreamSocket(address->family, address->socktype, address->protocol);
   if (socket != CURL_SOCKET_BAD) {
     try {
       static_cast<OpenSockets*>(self)->sockets_.insert(socket);
     } catch (...) {
-      ::close(socket);
+      CloseSocket(socket);
       return CURL_SOCKET_BAD;
     }
   }
@@ -127,7 +125,7 @@ curl_socket_t OpenSockets::Open(void* self, curlsocktype /*purpose*/, curl_socka
 
 int OpenSockets::Close(void* self, curl_socket_t socket) noexcept {
   static_cast<OpenSockets*>(self)->sockets_.erase(socket);
-  return ::close(socket);
+  return CloseSocket(socket);
 }
 
 TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& request, const HttpTimeLimits& limits,

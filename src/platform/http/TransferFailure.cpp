@@ -1,30 +1,14 @@
 #include "platform/http/TransferFailure.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/http/HttpErrors.h"
+#include "platform/http/SocketCalls.h"
 
 namespace tarnwell {
 namespace {
 
 const char* const kClosedGracefully = "Connection Closed Gracefully.";
-
-// The system's error as a Windows socket error code and description, the
-// form in which socket failures are reported.
-EIdSocketError SocketErrorFor(int osErrno) {
-  switch (osErrno) {
-    case ECONNREFUSED: return MakeSocketError(10061, "Connection refused.");
-    case ETIMEDOUT: return MakeSocketError(10060, "Connection timed out.");
-    case ENETUNREACH: return MakeSocketError(10051, "Network is unreachable.");
-    case EHOSTUNREACH: return MakeSocketError(10065, "No route to host.");
-    case ECONNRESET: return MakeSocketError(10054, "Connection reset by peer.");
-    case ECONNABORTED: return MakeSocketError(10053, "Software caused connection abort.");
-    case EADDRNOTAVAIL: return MakeSocketError(10049, "Cannot assign requested address.");
-    default: return MakeSocketError(osErrno, std::string(std::strerror(osErrno)) + ".");
-  }
-}
 
 EIdTransferError LibraryError(const TransferOutcome& outcome) {
   const std::string text = outcome.errorText.empty() ? curl_easy_strerror(outcome.code) : outcome.errorText;
@@ -66,7 +50,7 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
       // A reset inside a body that runs until the close is no end of the
       // body: what arrived may be any part of it.
       if (head.Complete() && !head.Chunked() && !head.ContentLength()) {
-        return std::make_exception_ptr(SocketErrorFor(outcome.osErrno != 0 ? outcome.osErrno : ECONNRESET));
+        return std::make_exception_ptr(SocketErrorFor(outcome.osErrno != 0 ? outcome.osErrno : kConnectionResetError));
       }
       return ClosedByPeer(head, bodyBytes);
     case CURLE_SEND_ERROR:

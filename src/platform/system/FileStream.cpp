@@ -12,6 +12,8 @@
 
 namespace tarnwell {
 
+const int kFolderInTheWayError = EISDIR;
+
 namespace {
 
 std::string SystemText(int error) { return std::generic_category().message(error); }

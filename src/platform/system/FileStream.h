@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/NativeFile.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -40,10 +41,10 @@ class FileStream {
   const std::string& Path() const noexcept { return path_; }
 
  private:
-  FileStream(int fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
+  FileStream(NativeFile fd, std::string path) noexcept : fd_(fd), path_(std::move(path)) {}
   void Close() noexcept;
 
-  int fd_ = -1;
+  NativeFile fd_ = kNoFile;
   std::string path_;
 };
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system/NativeFile.h"
+
 namespace tarnwell {
 
 // An exclusive lock on a file, held for the object's life. The system drops
@@ -21,8 +23,8 @@ class RunLock {
   ~RunLock();
 
  private:
-  explicit RunLock(int fd) noexcept : fd_(fd) {}
-  int fd_ = -1;
+  explicit RunLock(NativeFile fd) noexcept : fd_(fd) {}
+  NativeFile fd_ = kNoFile;
 };
 
 }  // namespace tarnwell

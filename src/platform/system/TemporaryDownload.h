@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ByteSink.h"
+#include "platform/system/NativeFile.h"
 
 namespace tarnwell {
 
@@ -43,10 +44,10 @@ class TemporaryDownload : public ByteSink {
   void Commit();
 
  private:
-  TemporaryDownload(int fd, std::string path, std::string target) noexcept
+  TemporaryDownload(NativeFile fd, std::string path, std::string target) noexcept
       : fd_(fd), path_(std::move(path)), target_(std::move(target)) {}
 
-  int fd_ = -1;
+  NativeFile fd_ = kNoFile;
   std::string path_;
   std::string target_;
   std::uint64_t written_ = 0;

@@ -67,7 +67,11 @@ TEST(Fingerprint, AFileGoneBeforeItsDigestEndsTheCheckBeforeAnyQuery) {
     app->CheckForUpdate();
     FAIL() << "no exception";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + folder + "fw.bin\". No such file or directory");
+    const std::string expected = "Cannot open file \"" + folder + "fw.bin\". ";
+    EXPECT_EQ(e.Message().substr(0, expected.size()), expected);
+#ifndef _WIN32
+    EXPECT_EQ(e.Message(), expected + "No such file or directory");
+#endif
   }
   EXPECT_TRUE(rig.http.queryUrls.empty());
   EXPECT_EQ(rig.http.alive, 1);  // only Downloader

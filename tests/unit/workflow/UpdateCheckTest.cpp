@@ -155,6 +155,9 @@ TEST(UpdateCheck, AFailedQueryEscapesWithNothingChanged) {
 }
 
 TEST(UpdateCheck, TheSameNameInAnotherCaseReplacesTheOldFileAndSurvives) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names differing only in case are one file on Windows";
+#endif
   UpdateRig rig;
   WriteFile(rig.Folder() / "NEW FW.BIN", "stale");
   rig.http.replies = {kNewUrl};
@@ -186,6 +189,9 @@ TEST(UpdateCheck, TheExactSameNameIsReplacedOnlyOnceTheDownloadIsCompleteAndSurv
 }
 
 TEST(UpdateCheck, ALinkAtTheTargetIsReplacedAndNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a link needs a privilege that a test run does not have on Windows";
+#endif
   UpdateRig rig;
   const fs::path outside = rig.temp.Path() / "outside.txt";
   WriteFile(outside, "keep me");
@@ -240,7 +246,12 @@ TEST(UpdateCheck, ATargetThatCannotBeCreatedFailsBeforeTheDialogShows) {
     app->CheckForUpdate();
     FAIL() << "no exception";
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + rig.NewFile() + "\". Is a directory");
+    // The system's own text follows; it differs between systems and languages.
+    const std::string expected = "Cannot create file \"" + rig.NewFile() + "\". ";
+    EXPECT_EQ(e.Message().substr(0, expected.size()), expected);
+#ifndef _WIN32
+    EXPECT_EQ(e.Message(), expected + "Is a directory");
+#endif
   }
   EXPECT_EQ(rig.DownloadDialog().shows, 0);
   EXPECT_EQ(FolderNames(rig.Folder()), (std::vector<std::string>{"A-old.bin", "New Fw.bin", "b-older.bin"}));

@@ -159,7 +159,7 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
 WorkflowRig::WorkflowRig() { registry.shellFolders["Local AppData"] = temp.Path().string(); }
 
 std::string WorkflowRig::FirmwareFolder() const {
-  return (temp.Path() / "Dolvin" / "Tarnwell Updater" / "Files").string() + "/";
+  return (temp.Path() / "Dolvin" / "Tarnwell Updater" / "Files").string() + kPathDelim;
 }
 
 std::unique_ptr<TApplicationData> WorkflowRig::Make() {

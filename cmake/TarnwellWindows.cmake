@@ -1,0 +1,22 @@
+# The Windows build: libcurl built for mingw from Debian's source package
+# (TARNWELL_MINGW_CURL is the prefix that tools/build-mingw-curl.sh printed),
+# and the system libraries that the platform layer calls.
+set(TARNWELL_MINGW_CURL "" CACHE PATH "Install prefix of the static libcurl for mingw")
+if(NOT EXISTS "${TARNWELL_MINGW_CURL}/lib/libcurl.a")
+  message(FATAL_ERROR "TARNWELL_MINGW_CURL must name the prefix that tools/build-mingw-curl.sh built")
+endif()
+if(NOT TARNWELL_UPDATE_KEY STREQUAL "")
+  # Windows has no Ed25519 in CNG, and this program hand-writes no cryptography.
+  message(FATAL_ERROR "A Windows build cannot check firmware signatures; leave TARNWELL_UPDATE_KEY empty")
+endif()
+
+add_library(tarnwell_mingw_curl STATIC IMPORTED)
+set_target_properties(tarnwell_mingw_curl PROPERTIES
+  IMPORTED_LOCATION "${TARNWELL_MINGW_CURL}/lib/libcurl.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${TARNWELL_MINGW_CURL}/include"
+  INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+  INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;secur32;bcrypt;advapi32")
+add_library(CURL::libcurl ALIAS tarnwell_mingw_curl)
+
+# Wide Windows API throughout; nothing from the ANSI forms by accident.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)

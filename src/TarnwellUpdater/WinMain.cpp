@@ -1,0 +1,94 @@
+// The program's entry on Windows: one update check per start, then the
+// process ends. A GUI process without a console.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TarnwellUpdater/RunMode.h"
+#include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "dmApplication/DialogDesigns.h"
+#include "dmApplication/TApplicationData.h"
+#include "platform/http/CurlHttpClientFactory.h"
+#include "platform/win32/CrashReport.h"
+#include "platform/win32/ShellExecuteLauncher.h"
+#include "platform/win32/TickClock.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32DialogFactory.h"
+#include "platform/win32/Win32MessagePump.h"
+#include "platform/win32/Win32RegistryView.h"
+#include "platform/win32/WinInetProxySource.h"
+
+namespace {
+
+// The command line's parameters after the program's name, as UTF-8.
+std::vector<std::string> Parameters() {
+  int count = 0;
+  LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> parameters;
+  if (arguments == nullptr) return parameters;
+  for (int i = 1; i < count; ++i) parameters.push_back(tarnwell::TextFromWide(arguments[i]));
+  ::LocalFree(arguments);
+  return parameters;
+}
+
+// COM for the GUI thread as a single-threaded apartment, for the run.
+class ComApartment {
+ public:
+  ComApartment() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (initialised_) ::CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialised_;
+};
+
+// The check itself. Everything it creates is released before it returns or
+// throws, so a failure reaches the report with no dialog left on screen.
+void RunUpdateCheck(tarnwell::RunMode mode) {
+  using namespace tarnwell;
+  Win32DialogFactory dialogs;
+  CurlHttpClientFactory http;
+  ShellExecuteLauncher shell;
+  WinInetProxySource proxy;
+  Win32RegistryView registry;
+  TickClock clock;
+  Win32MessagePump pump;
+  const std::string service = UpdateServiceAddress();
+
+  // No firmware key: Windows has no Ed25519 of its own (see NoFirmwareSignature).
+  auto applicationData = std::make_unique<TApplicationData>(TApplicationSeams{
+      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service), std::nullopt});
+  if (mode == RunMode::Silent) {
+    applicationData->SilentCheckForUpdate();
+  } else {
+    applicationData->CheckForUpdate();
+  }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
+  const std::vector<std::string> parameters = Parameters();
+  const ComApartment com;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
+  ::InitCommonControlsEx(&controls);
+
+  try {
+    RunUpdateCheck(tarnwell::SelectRunMode(parameters));
+  } catch (...) {
+    return tarnwell::ReportUnhandledFailure(std::current_exception());
+  }
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/TaskDialog.h"
+#include "platform/win32/Win32Handles.h"
+
+namespace tarnwell {
+
+// A task dialog as a native window built in code: icon, instruction, content,
+// progress bar, the expandable area with its expander, push buttons or
+// command links (BS_COMMANDLINK) with their notes, and the footer's SysLink.
+// The shared rules stay in TaskDialog; this class only draws and runs it.
+class Win32TaskDialog : public TaskDialog {
+ public:
+  explicit Win32TaskDialog(TaskDialogSettings settings);
+  ~Win32TaskDialog() override;
+
+  bool WindowExists() const override;
+  void InvalidateWindow() override;
+  void SetDoubleBuffered(bool on) override;
+
+  // The window while it exists; for tests and screenshots.
+  HWND Window() const noexcept { return window_.get(); }
+
+ protected:
+  void ShowWindow() override;
+  void EndWindow() override;
+  void ProgressChanged() override;
+  void ExpandoLinesChanged() override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void CreateControls();
+  // Places every control for the current texts and expander state and sizes
+  // the window to fit; centres it on the screen the first time.
+  void Layout(bool centre);
+  int TextHeight(const std::wstring& text, HFONT font, int width) const;
+  HWND AddControl(const wchar_t* windowClass, const std::wstring& text, DWORD style, int id);
+  void ToggleExpando();
+  void RunModalLoop();
+
+  UniqueWindow window_;
+  UniqueFont textFont_;
+  UniqueFont instructionFont_;
+  UniqueBrush whiteBrush_;
+  HWND icon_ = nullptr;
+  HWND instruction_ = nullptr;
+  HWND content_ = nullptr;
+  HWND progress_ = nullptr;
+  HWND expander_ = nullptr;
+  HWND expando_ = nullptr;
+  HWND footer_ = nullptr;
+  HWND focus_ = nullptr;
+  std::vector<HWND> buttons_;
+  int bandTop_ = 0;  // where the white upper part ends
+  bool expanded_ = false;
+  bool modalEnded_ = false;
+};
+
+}  // namespace tarnwell
