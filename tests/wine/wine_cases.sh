@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# End-to-end cases of TarnwellUpdater.exe under wine and Xvfb, against the
+# reference update service, driven by keystrokes. The wine prefix
+# (WINEPREFIX) is the run's own, made by wine_prefix.sh: there .bin files are
+# opened by a program that records each launch.
+#
+#   wine_cases.sh CASE PROGRAM ARTEFACTS_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
+
+readonly NEW_NAME=dolvin-firmware-1.0.bin
+readonly OLD_NAME=dolvin-firmware-0.9.bin
+readonly NEW_SIZE=$((2 * 1024 * 1024))
+
+# The prefix's per-user folder, from Linux and as the program sees it.
+prefix_folders() {
+  local user
+  user=$(id -un)
+  APP_DIR="$WINEPREFIX/drive_c/users/$user/AppData/Local/Dolvin"
+  FIRMWARE_DIR="$APP_DIR/Tarnwell Updater/Files"
+  FIRMWARE_WIN="C:\\users\\$user\\AppData\\Local\\Dolvin\\Tarnwell Updater\\Files\\"
+  # Every case starts from an empty store; the prefix is shared by the run.
+  rm -rf "$APP_DIR"
+  LAUNCH_RECORD=$E2E_WORK/launches.txt
+}
+
+run_updater() {
+  local record_win="Z:${LAUNCH_RECORD//\//\\}"
+  env DISPLAY="$E2E_DISPLAY" TARNWELL_UPDATE_SERVICE="$SERVICE_URL" TARNWELL_LAUNCH_RECORD="$record_win" \
+    wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+  E2E_PROGRAM_PID=$!
+}
+
+launches() {
+  sleep 1
+  tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null || true
+}
+
+setup_newer_available() {
+  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
+  make_file "$FIRMWARE_DIR/$OLD_NAME" 65536
+  start_service "$E2E_WORK/fixtures/$NEW_NAME" "$@"
+}
+
+setup_current() {
+  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
+  mkdir -p "$FIRMWARE_DIR"
+  cp "$E2E_WORK/fixtures/$NEW_NAME" "$FIRMWARE_DIR/"
+  start_service "$E2E_WORK/fixtures/$NEW_NAME"
+}
+
+expect_only_new_file_launched() {
+  local state
+  state=$(folder_state)
+  [ "$state" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
+    fail "the folder should hold just the new file, holds: $state"
+  [ "$(launches)" = "$FIRMWARE_WIN$NEW_NAME" ] ||
+    fail "expected one launch of the new file, got: $(launches)"
+}
+
+expect_query_for() {
+  [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"
+}
+
+expect_nothing_changed() {
+  [ "$(folder_state)" = "$1" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+case_download() {
+  setup_newer_available --limit-rate 128k
+  local old_md5 window
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 2.5 # the dialog repaints at its once-a-second refresh
+  screenshot "$window" download-dialog
+  expect_exit 0
+  expect_query_for "$old_md5"
+  expect_only_new_file_launched
+}
+
+# "Already downloaded": focus starts on the first command link.
+case_exists_run_existing() {
+  setup_current
+  local before window
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 1
+  screenshot "$window" exists-dialog
+  press "$window" space
+  expect_exit 0
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
+  [ "$(launches)" = "$FIRMWARE_WIN$NEW_NAME" ] || fail "expected a launch of the existing file, got: $(launches)"
+}
+
+case_exists_redownload() {
+  setup_current
+  local window
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  press "$window" Tab
+  press "$window" space
+  expect_exit 0
+  expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"$'\n'0
+  expect_only_new_file_launched
+}
+
+case_exists_cancel() {
+  setup_current
+  local before window
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  press "$window" Tab
+  press "$window" Tab
+  press "$window" space
+  expect_exit 0
+  expect_nothing_changed "$before"
+}
+
+# The silent prompt is the system's task dialog (themes are on in the prefix).
+case_silent_yes() {
+  setup_newer_available
+  local window
+  run_updater /SilentCheck
+  window=$(find_window '^Information$')
+  sleep 1
+  screenshot "$window" silent-prompt
+  press "$window" Return # Yes is the default button
+  expect_exit 0
+  expect_only_new_file_launched
+}
+
+case_silent_no() {
+  setup_newer_available
+  local before window
+  before=$(folder_state)
+  run_updater /silentcheck
+  window=$(find_window '^Information$')
+  press "$window" Tab
+  press "$window" Return
+  expect_exit 0
+  expect_nothing_changed "$before"
+}
+
+case_cancel_download() {
+  setup_newer_available --limit-rate 64k
+  local before window
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 2.5
+  [ -n "$(partial_downloads)" ] || fail "no download in progress: $(folder_state)"
+  press "$window" Escape
+  expect_exit 0
+  expect_nothing_changed "$before"
+}
+
+[ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
+declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
+[ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
+e2e_begin "win32-$1" "$2" "$3"
+prefix_folders
+"case_$1"
+e2e_pass
