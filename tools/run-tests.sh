@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program twice (plain, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# Installs what is missing, builds the program for Windows (cross, with
+# mingw-w64) and twice for Linux (plain, and with AddressSanitizer +
+# UndefinedBehaviorSanitizer), and runs every test: the plain build's tests
+# include the Windows build's, under wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,9 +10,16 @@ bash tools/install-deps.sh || exit 1
 
 jobs=$(nproc)
 status=0
+
+# libcurl for Windows from Debian's curl source, built once and then cached.
+curl_prefix=$(bash tools/build-mingw-curl.sh) || exit 1
+cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_MINGW_CURL="$curl_prefix" >/dev/null || exit 1
+cmake --build build/win64 -j "$jobs" || exit 1
+
 for config in release sanitize; do
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [ "$config" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DTARNWELL_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_WIN32_BUILD_DIR="$PWD/build/win64")
+  [ "$config" = sanitize ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DTARNWELL_SANITIZE=ON -DTARNWELL_WIN32_BUILD_DIR=)
   cmake -S . -B "build/$config" -G Ninja "${flags[@]}" >/dev/null || exit 1
   cmake --build "build/$config" -j "$jobs" || exit 1
 done

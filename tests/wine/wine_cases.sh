@@ -157,6 +157,30 @@ case_cancel_download() {
   expect_nothing_changed "$before"
 }
 
+# A failure that ends the check: a message box with its class and message,
+# a report appended to bugreport.txt beside the program, exit code 1. The
+# service sends an empty firmware file, which the check refuses by a throw
+# of its own, so the report carries that throw's stack.
+case_failure_reported() {
+  : >"$E2E_WORK/fixtures/$NEW_NAME"
+  start_service "$E2E_WORK/fixtures/$NEW_NAME"
+  cp "$E2E_PROGRAM" "$E2E_WORK/bin/TarnwellUpdater.exe"
+  E2E_PROGRAM=$E2E_WORK/bin/TarnwellUpdater.exe
+  local window report=$E2E_WORK/bin/bugreport.txt
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 1
+  screenshot "$window" failure-box
+  press "$window" Return
+  expect_exit 1
+  grep -q '^exception class    : EEmptyFirmwareFile' "$report" || fail "no report of the class: $(cat "$report")"
+  grep -q '^exception message  : The update service sent an empty firmware file.' "$report" ||
+    fail "no report of the message: $(cat "$report")"
+  grep -q '^  TarnwellUpdater.exe+0x' "$report" || fail "no stack in the report: $(cat "$report")"
+  [ -z "$(partial_downloads)" ] || fail "a partial download stayed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }

@@ -133,13 +133,14 @@ TEST(FirmwareSignature, ParsesOnlyTheBase64LineOfAMinisignPublicKey) {
   const MinisignKey vendor("vendor");
   const std::string line = vendor.PublicLine();
 
-  // minisign shows the id as a little-endian number.
+  // minisign shows the id as a little-endian number, without leading zeros.
   const UpdateKey key = ParseUpdateKey(line);
   std::string shownId;
   for (auto it = key.keyId.rbegin(); it != key.keyId.rend(); ++it) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     shownId += {kHex[*it >> 4], kHex[*it & 0x0F]};
   }
+  shownId.erase(0, std::min(shownId.find_first_not_of('0'), shownId.size() - 1));
   EXPECT_EQ(shownId, vendor.DisplayedId());
 
   std::string notEd25519 = line;
