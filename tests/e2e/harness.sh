@@ -9,7 +9,7 @@ set -euo pipefail
 
 readonly E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly E2E_SERVICE_TOOL=$E2E_SOURCE_DIR/../../tools/reference-service/reference-service.sh
-readonly E2E_WINDOW_TIMEOUT_S=30
+readonly E2E_WINDOW_TIMEOUT_S=${E2E_WINDOW_TIMEOUT_S:-30}
 readonly E2E_PROGRAM_TIMEOUT_S=90
 
 E2E_NAME=""
@@ -52,7 +52,6 @@ e2e_begin() {
   E2E_NAME=$1
   E2E_ARTEFACTS=$3
   [ -x "$2" ] || fail "no program at $2"
-  [ -x "$(dirname "$2")/tarnwell-crashhandler" ] || fail "no crash handler beside $2"
   require_tools
   mkdir -p "$E2E_ARTEFACTS"
   rm -rf "${E2E_ARTEFACTS:?}/$E2E_NAME-failure"
@@ -68,9 +67,16 @@ e2e_begin() {
   # has a bug report file of its own beside the executable. Under the
   # installed name, whichever build it is: the crash box is titled by it.
   mkdir "$E2E_WORK/app"
-  cp "$2" "$E2E_WORK/app/tarnwell-updater"
-  cp "$(dirname "$2")/tarnwell-crashhandler" "$E2E_WORK/app/"
-  E2E_PROGRAM=$E2E_WORK/app/tarnwell-updater
+  if [[ $2 == *.exe ]]; then
+    # The Windows build reports its failures itself.
+    cp "$2" "$E2E_WORK/app/"
+    E2E_PROGRAM=$E2E_WORK/app/$(basename "$2")
+  else
+    [ -x "$(dirname "$2")/tarnwell-crashhandler" ] || fail "no crash handler beside $2"
+    cp "$2" "$E2E_WORK/app/tarnwell-updater"
+    cp "$(dirname "$2")/tarnwell-crashhandler" "$E2E_WORK/app/"
+    E2E_PROGRAM=$E2E_WORK/app/tarnwell-updater
+  fi
   BUG_REPORT=$E2E_WORK/app/bugreport.txt
   FIRMWARE_DIR="$E2E_WORK/data/Dolvin/Tarnwell Updater/Files"
   LAUNCH_RECORD=$E2E_WORK/launches.txt

@@ -5,6 +5,9 @@
 # opened by a program that records each launch.
 #
 #   wine_cases.sh CASE PROGRAM ARTEFACTS_DIR
+# The first program of a run starts the prefix's wine server and desktop,
+# which takes a while on a busy machine.
+E2E_WINDOW_TIMEOUT_S=90
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
 
 readonly NEW_NAME=dolvin-firmware-1.0.bin
