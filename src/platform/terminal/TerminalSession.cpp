@@ -26,6 +26,35 @@ Wait WaitForInput(int fd, int timeoutMs) {
   return ready == 0 ? Wait::TimedOut : Wait::Ready;
 }
 
+constexpr char kCtrlC = '\x03';
+
+// While it lives, the terminal reads whole lines as it does for a shell,
+// except that Ctrl+C ends the line instead of raising SIGINT, which would
+// also reach the other processes in the terminal's foreground group.
+class TypingMode {
+ public:
+  TypingMode(int fd, const std::optional<termios>& usual) : fd_(fd) {
+    termios current{};
+    if (tcgetattr(fd_, &current) != 0) return;
+    restore_ = current;
+    termios typing = usual.value_or(current);
+    typing.c_lflag |= ICANON | ECHO;
+    typing.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    typing.c_iflag |= ICRNL;
+    typing.c_cc[VEOL] = kCtrlC;
+    tcsetattr(fd_, TCSANOW, &typing);
+  }
+  ~TypingMode() {
+    if (restore_) tcsetattr(fd_, TCSANOW, &*restore_);
+  }
+  TypingMode(const TypingMode&) = delete;
+  TypingMode& operator=(const TypingMode&) = delete;
+
+ private:
+  int fd_;
+  std::optional<termios> restore_;
+};
+
 }  // namespace
 
 TerminalSession::TerminalSession(int inputFd, Input input, int outputFd, std::optional<LineControl> lineControl)
@@ -162,6 +191,50 @@ std::optional<std::string> TerminalSession::ReadLine() {
       pendingLine_.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0 || errno != EINTR) {
       inputClosed_ = true;
+    }
+  }
+}
+
+std::optional<std::string> TerminalSession::AskLine(std::string_view prompt) {
+  if (input_ == Input::None) return std::nullopt;
+  const InputScope scope(*this);
+  if (input_ == Input::Lines) {
+    Write(prompt);
+    auto line = ReadLine();
+    if (!line) Write("\n");
+    return line;
+  }
+  // Before the prompt, so that nothing typed once it shows is read raw.
+  const TypingMode typing(inputFd_, savedMode_);
+  Write(prompt);
+  auto line = ReadTypedLine();
+  // The echo ended the line unless the user pressed Enter.
+  if (!line) Write("\n");
+  return line;
+}
+
+std::optional<std::string> TerminalSession::ReadTypedLine() {
+  std::string typed;
+  for (;;) {
+    if (inputClosed_) return std::nullopt;
+    const Wait wait = WaitForInput(inputFd_, -1);
+    if (TakeInterrupt()) return std::nullopt;
+    if (wait == Wait::Interrupted) continue;
+    char buffer[kReadChunk];
+    const ssize_t got = read(inputFd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      inputClosed_ = true;  // the terminal hung up
+      return std::nullopt;
+    }
+    // Ctrl+D on an empty line; after text it only hands that text over.
+    if (got == 0 && typed.empty()) return std::nullopt;
+    typed.append(buffer, static_cast<std::size_t>(got));
+    if (typed.find(kCtrlC) != std::string::npos) return std::nullopt;
+    if (const auto end = typed.find('\n'); end != std::string::npos) {
+      typed.erase(end);
+      if (!typed.empty() && typed.back() == '\r') typed.pop_back();
+      return typed;
     }
   }
 }

@@ -82,6 +82,14 @@ class TerminalSession {
   // input or at a SIGINT.
   std::optional<std::string> ReadLine();
 
+  // Writes prompt and reads one line of typed text, without its line end.
+  // Keys mode: typed in the terminal's own line mode (echoed, editable)
+  // under an InputScope, Ctrl+C ending the line as an interrupt rather than
+  // signalling the processes on the terminal; the mode goes back when it
+  // returns. Lines mode: the next line. None at Ctrl+C, a SIGINT, Ctrl+D on
+  // an empty line, the end of input, or with nobody to answer.
+  std::optional<std::string> AskLine(std::string_view prompt);
+
   // Non-modal dialogs on screen receive keys and paint through PumpMessages.
   void Attach(TerminalWindow& window);
   void Detach(TerminalWindow& window);
@@ -90,6 +98,7 @@ class TerminalSession {
   void PumpMessages();
 
  private:
+  std::optional<std::string> ReadTypedLine();
   void EnterKeyMode();
   void LeaveKeyMode();
   bool TakeInterrupt();

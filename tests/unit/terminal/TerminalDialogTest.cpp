@@ -9,11 +9,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -267,6 +269,48 @@ TEST(TerminalDialogTest, AnInterruptWhileReadingALineClosesTheQuestion) {
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, SIG_DFL) << "the interrupt handler outlived the question";
   sigaction(SIGINT, &inherited, nullptr);
+}
+
+// Typed text: the terminal's own line editing and echo while typing, Ctrl+C
+// and Ctrl+D as "no answer", and the mode back as it was afterwards.
+TEST(TerminalDialogTest, AskLineReadsTypedTextEchoedAndEditable) {
+  struct TypedCase {
+    const char* name;
+    std::string keys;
+    std::optional<std::string> answer;
+    const char* echoed;
+  };
+  const TypedCase cases[] = {
+      {"a line", "Ada Lovelace\r", "Ada Lovelace", "Name: Ada Lovelace\r\n"},
+      {"erase edits the line", "Adx\x7f" "a\r", "Ada", "Name: Adx\b \ba\r\n"},
+      {"an empty line", "\r", "", "Name: \r\n"},
+      {"Ctrl+C after text gives nothing", "Ad\x03", std::nullopt, "Name: Ad"},
+      {"Ctrl+D on an empty line gives nothing", "\x04", std::nullopt, "Name: \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Mode();
+    TerminalSession session(pty.Slave(), TerminalSession::Input::Keys, pty.Slave(), kXterm);
+    std::atomic<bool> answered = false;
+    termios typing{};
+    std::thread typist([&] {
+      if (!pty.WaitFor("Name: ")) return;
+      typing = pty.Mode();
+      pty.Type(c.keys);
+      // A line that never ends would hang the test: end it, and the answer is wrong.
+      for (int i = 0; i < 1000 && !answered; ++i) std::this_thread::sleep_for(10ms);
+      if (!answered) pty.Type("\n");
+    });
+    const auto answer = session.AskLine("Name: ");
+    answered = true;
+    typist.join();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_TRUE(pty.WaitFor(c.echoed)) << pty.Screen();
+    EXPECT_TRUE((typing.c_lflag & ICANON) != 0 && (typing.c_lflag & ECHO) != 0) << "not typed as a line";
+    EXPECT_EQ(typing.c_lflag & ISIG, 0u) << "Ctrl+C would signal the whole foreground group";
+    EXPECT_TRUE(SameMode(before, pty.Mode())) << "terminal mode not restored";
+  }
 }
 
 TEST(TerminalDialogTest, UnattendedQuestionsCloseUnansweredAndSaySo) {
