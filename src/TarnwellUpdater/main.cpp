@@ -94,6 +94,9 @@ int main(int argc, char* argv[]) {
 
   const RunMode mode = SelectRunMode(parameters);
   const FrontEnd frontEnd = ChooseFrontEnd(CurrentSurroundings());
+  reporter.SetFrontEnd(frontEnd == FrontEnd::Desktop    ? BoxFrontEnd::Desktop
+                       : frontEnd == FrontEnd::Terminal ? BoxFrontEnd::Terminal
+                                                        : BoxFrontEnd::Unattended);
   if (frontEnd == FrontEnd::Unattended && mode == RunMode::Interactive) {
     std::cerr << "Tarnwell Updater: no display and no terminal to show the update check on "
                  "(DISPLAY and WAYLAND_DISPLAY are unset, and neither standard input nor output is a terminal).\n"

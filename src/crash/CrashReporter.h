@@ -41,6 +41,9 @@ class CrashReporter {
   // the user chose to continue and the check finished.
   bool FailureReported() const noexcept { return failureReported_.load(); }
 
+  // Where the program's dialogs go, so that the boxes go there too.
+  void SetFrontEnd(BoxFrontEnd frontEnd) noexcept { link_.SetFrontEnd(frontEnd); }
+
   // For the signal and terminate handlers.
   HandlerLink& Link() noexcept { return link_; }
   const FallbackReport& Fallback() const noexcept { return fallback_; }

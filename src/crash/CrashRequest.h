@@ -11,6 +11,10 @@ namespace tarnwell {
 
 enum class FailureKind : std::uint8_t { Exception = 1, Signal = 2, Terminate = 3, Freeze = 4 };
 
+// Where the program shows its dialogs, so the handler asks the user there
+// too. NotChosen: the failure came before the program chose.
+enum class BoxFrontEnd : std::uint8_t { NotChosen = 0, Desktop = 1, Terminal = 2, Unattended = 3 };
+
 // The user's answer to the box. Close also stands for "no box was shown".
 enum class UserChoice : std::uint8_t { Continue = 1, Restart = 2, Close = 3 };
 
@@ -21,6 +25,7 @@ inline constexpr std::size_t kRegisterCount = 23;  // x86-64 mcontext gregs
 struct CrashRequest {
   std::uint32_t magic = kCrashRequestMagic;
   FailureKind kind = FailureKind::Exception;
+  BoxFrontEnd frontEnd = BoxFrontEnd::NotChosen;  // stamped by HandlerLink::Ask
   std::int32_t threadId = 0;  // the failing or frozen thread
   // Fatal signals: the signal, its si_code and fault address, and the
   // interrupted thread's registers as the kernel saved them.

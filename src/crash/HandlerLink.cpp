@@ -17,6 +17,8 @@ namespace tarnwell {
 
 namespace {
 
+static_assert(std::atomic<BoxFrontEnd>::is_always_lock_free, "read in signal handlers");
+
 pid_t ThreadId() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void Nap() noexcept {
@@ -57,7 +59,7 @@ HandlerLink::~HandlerLink() {
   }
 }
 
-std::optional<UserChoice> HandlerLink::Ask(const CrashRequest& request) noexcept {
+std::optional<UserChoice> HandlerLink::Ask(CrashRequest& request) noexcept {
   if (socket_ < 0) return std::nullopt;
   const pid_t self = ThreadId();
   for (;;) {
@@ -66,6 +68,7 @@ std::optional<UserChoice> HandlerLink::Ask(const CrashRequest& request) noexcept
     if (expected == self) return std::nullopt;  // failed again while asking
     Nap();
   }
+  request.frontEnd = frontEnd_.load();
   std::optional<UserChoice> choice;
   ssize_t sent;
   do {

@@ -27,11 +27,14 @@ class HandlerLink {
 
   bool Connected() const noexcept { return socket_ >= 0; }
 
-  // Sends the request and waits for the user's choice; nullopt when the
+  // Where the program's dialogs go from now on; every request carries it.
+  void SetFrontEnd(BoxFrontEnd frontEnd) noexcept { frontEnd_.store(frontEnd); }
+
+  // Stamps the front-end into request, sends it and waits for the user's choice; nullopt when the
   // handler is gone or dies meanwhile. One request at a time: a second
   // caller waits, and a caller that fails again while asking gets nullopt.
   // Async-signal-safe.
-  std::optional<UserChoice> Ask(const CrashRequest& request) noexcept;
+  std::optional<UserChoice> Ask(CrashRequest& request) noexcept;
 
   // True while a request is being handled (the program's threads may be
   // stopped, and the GUI thread may wait for the user).
@@ -41,6 +44,7 @@ class HandlerLink {
   int socket_ = -1;
   pid_t handler_ = -1;
   std::atomic<pid_t> owner_{0};
+  std::atomic<BoxFrontEnd> frontEnd_{BoxFrontEnd::NotChosen};
 };
 
 }  // namespace tarnwell

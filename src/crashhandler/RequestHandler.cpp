@@ -20,7 +20,10 @@
 #include "crashhandler/Screenshot.h"
 #include "crashhandler/SmtpRoute.h"
 #include "crashhandler/ReportBuilder.h"
+#include "crashhandler/TerminalBoxes.h"
+#include "crashhandler/TerminalReportActions.h"
 #include "crashhandler/TracedProcess.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace tarnwell {
 
@@ -52,6 +55,16 @@ std::string Expand(std::string_view pattern, std::string_view placeholder, const
   return text;
 }
 
+std::vector<std::unique_ptr<MailRoute>> MailRoutes(const MailSettings& mail, const std::filesystem::path& perUserFolder) {
+  static_assert(crashsettings::MailAsSmtpClient && crashsettings::MailViaMapi && crashsettings::MailViaMailto,
+                "three routes, in this order");
+  std::vector<std::unique_ptr<MailRoute>> routes;
+  routes.push_back(std::make_unique<SmtpRoute>(mail));
+  routes.push_back(std::make_unique<XdgEmailRoute>(perUserFolder / "mail attachments"));
+  routes.push_back(std::make_unique<MailtoRoute>());
+  return routes;
+}
+
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -79,6 +92,25 @@ RequestHandler::RequestHandler(pid_t program, int link, std::filesystem::path pr
       perUserFolder_(std::move(perUserFolder)) {}
 
 RequestHandler::~RequestHandler() = default;
+
+UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group,
+                                         const std::string& title, const std::string& boxText,
+                                         const std::string& report, const std::optional<std::filesystem::path>& file) {
+  // Held across the prompts, so that Ctrl+C between them reaches no process
+  // on the terminal; the program waiting for the answer would die of it.
+  const TerminalSession::InputScope input(terminal);
+  if (group.ShowCfg == crashsettings::BoxKind::SimpleBox) {
+    RunTerminalSimpleBox(terminal, title, boxText);
+    return UserChoice::Close;
+  }
+  MailSettings mail = LoadMailSettings(MailConfigPath());
+  const std::string recipient = mail.recipient;
+  TerminalReportActions actions(
+      TerminalReportContext{programPath_.stem().string(), report, file, perUserFolder_, recipient,
+                            [this, mail = std::move(mail)] { return MailRoutes(mail, perUserFolder_); }},
+      terminal);
+  return RunTerminalErrorBox(terminal, title, boxText, actions);
+}
 
 bool RequestHandler::EnsureApplication() {
   if (!DisplayAvailable()) return false;
@@ -110,7 +142,12 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   const std::string appName = programPath_.stem().string();
   const std::string message = FailureMessage(request);
   const std::string title = Expand(crashsettings::TitleBar, "%appname%", appName);
-  const bool display = EnsureApplication();
+  // The boxes go where the program showed its dialogs. Without a word from
+  // it (a failure before it chose), a display if there is one.
+  const bool inTerminal = request.frontEnd == BoxFrontEnd::Terminal;
+  const bool display =
+      (request.frontEnd == BoxFrontEnd::Desktop || request.frontEnd == BoxFrontEnd::NotChosen) && EnsureApplication();
+  const std::unique_ptr<TerminalSession> terminal = inTerminal ? TerminalSession::ForStandardStreams() : nullptr;
   const auto& group = request.kind == FailureKind::Freeze ? crashsettings::Gn
                                                           : ChooseFilterGroup(SplitClassNames(request.classNames));
   const std::string boxText =
@@ -123,6 +160,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   std::optional<SavedBugReport> saved;
   std::string report;
   if (!group.NoBugRep) {
+    if (terminal && crashsettings::PlWaitBox) terminal->Write(std::string(crashsettings::PlWaitBoxText) + "\n");
     report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
     if (crashsettings::AutoSave) {
       saved = SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
@@ -130,6 +168,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     if (saved) report = saved->report;
   }
 
+  if (terminal) return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt);
   if (!display) {
     std::cerr << title << ": " << boxText << '\n';
     if (saved) std::cerr << "Bug report: " << saved->file.string() << '\n';
@@ -149,15 +188,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   const std::string recipient = mail.recipient;
   ReportActions actions(ReportContext{
       appName, report, saved ? std::optional(saved->file) : std::nullopt, screenshot, perUserFolder_, recipient,
-      [this, mail = std::move(mail)] {
-        std::vector<std::unique_ptr<MailRoute>> routes;
-        static_assert(crashsettings::MailAsSmtpClient && crashsettings::MailViaMapi && crashsettings::MailViaMailto,
-                      "three routes, in this order");
-        routes.push_back(std::make_unique<SmtpRoute>(mail));
-        routes.push_back(std::make_unique<XdgEmailRoute>(perUserFolder_ / "mail attachments"));
-        routes.push_back(std::make_unique<MailtoRoute>());
-        return routes;
-      }});
+      [this, mail = std::move(mail)] { return MailRoutes(mail, perUserFolder_); }});
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
                &actions);
   QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });

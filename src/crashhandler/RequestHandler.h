@@ -4,22 +4,26 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crash/CrashRequest.h"
+#include "crash/CrashSettings.h"
 
 class QApplication;
 
 namespace tarnwell {
 
 class ReportSections;
+class TerminalSession;
 
 // Handles one failure of the program: chooses the settings group by class,
 // builds the report from the stopped program (with the wait box when that
 // takes a while), saves it to the bug report file, shows the group's box and
-// returns what the user chose. Without a display the box's text and the
-// report file's path go to stderr.
+// returns what the user chose. The box goes where the program's dialogs
+// went: a window, or a prompt in the terminal. With neither, the box's text
+// and the report file's path go to stderr.
 class RequestHandler {
  public:
   // link: the socket to the program; a box closes by itself when the
@@ -36,6 +40,9 @@ class RequestHandler {
   std::string BuildReportWithWaitBox(const CrashRequest& request);
   std::string BuildReportHere(const CrashRequest& request);
   bool EnsureApplication();
+  UserChoice AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group,
+                           const std::string& title, const std::string& boxText, const std::string& report,
+                           const std::optional<std::filesystem::path>& file);
 
   pid_t program_;
   int link_;

@@ -9,21 +9,11 @@
 
 #include "crash/CrashSettings.h"
 #include "crashhandler/AssistantForm.h"
+#include "crashhandler/BugReportMail.h"
 
 namespace tarnwell {
 
-QString StageText(SendStage stage) {
-  namespace cs = crashsettings;
-  switch (stage) {
-    case SendStage::PreparingAttachments: return ToQString(cs::PrepAttMsg);
-    case SendStage::Connecting: return ToQString(cs::ConnMsg);
-    case SendStage::Authenticating: return ToQString(cs::AuthMsg);
-    case SendStage::SendingMail: return ToQString(cs::SendMailMsg);
-    case SendStage::SendingAttachments: return ToQString(cs::SendAttMsg);
-    case SendStage::Finalizing: return ToQString(cs::SendFinalMsg);
-  }
-  return {};
-}
+QString StageText(SendStage stage) { return ToQString(StageMessage(stage)); }
 
 SendProgressBox::SendProgressBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("sendProgressBox"));

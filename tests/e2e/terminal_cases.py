@@ -12,6 +12,7 @@ import fcntl
 import hashlib
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -51,6 +52,7 @@ class Terminal:
         # A terminal of a usual size: 100 columns.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x1e\x00\x64\x00\x00\x00\x00\x00")
         self.screen = b""
+        self.seen = 0  # where expect_next looks from
         self.process = subprocess.Popen(
             argv, env=env, stdin=self.slave, stdout=self.slave if stdout is None else stdout, stderr=self.slave,
             start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
@@ -77,6 +79,17 @@ class Terminal:
                 return
             check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
             self._read(0.1)
+
+    def expect_next(self, text):
+        """Like expect, but only what was shown after the last expect_next counts."""
+        data = text.encode()
+        deadline = time.monotonic() + DEADLINE_S
+        while self.screen.find(data, self.seen) < 0:
+            check(self.process.poll() is None or self.screen.find(data, self.seen) >= 0,
+                  "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+            check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
+            self._read(0.1)
+        self.seen = self.screen.find(data, self.seen) + len(data)
 
     def send(self, keys):
         os.write(self.master, keys.encode())
@@ -116,6 +129,7 @@ class Case:
                     "printf '%%s\\n' \"$*\" >>'%s'\n" % self.launch_record)
         os.chmod(opener, 0o755)
         self.service = None
+        self.stub = None
         self.log_start = 0
         self.terminals = []
 
@@ -124,6 +138,9 @@ class Case:
             t.close()
         if self.service:
             subprocess.run(["bash", SERVICE_TOOL, "stop", self.service], capture_output=True)
+        if self.stub:
+            self.stub.kill()
+            self.stub.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def make_file(self, path, size):
@@ -138,6 +155,29 @@ class Case:
         self.url = subprocess.run(["bash", SERVICE_TOOL, "start", self.service], check=True,
                                   capture_output=True, text=True).stdout.strip()
         self.mark_log()
+
+    def start_stub_service(self, mode):
+        """The end-to-end cases' misbehaving service (500: every request fails)."""
+        port_file = os.path.join(self.work, "stub.port")
+        stub = subprocess.Popen(["perl", os.path.join(HERE, "stub_service.pl"), mode, port_file,
+                                 os.path.join(self.work, "stub.log")], start_new_session=True)
+        self.stub = stub
+        deadline = time.monotonic() + DEADLINE_S
+        while not os.path.exists(port_file):
+            check(stub.poll() is None, "the stub service ended at start")
+            check(time.monotonic() < deadline, "the stub service did not listen")
+            time.sleep(0.1)
+        with open(port_file) as f:
+            self.url = "http://127.0.0.1:%s/downloads/getfile.aspx?md5=" % f.read().strip()
+
+    def install_program(self):
+        """The program and its crash handler in a folder of their own, which keeps the bug report file."""
+        app = os.path.join(self.work, "app")
+        os.makedirs(app)
+        for name in (os.path.basename(self.program), "tarnwell-crashhandler"):
+            shutil.copy(os.path.join(os.path.dirname(self.program), name), app)
+        self.program = os.path.join(app, os.path.basename(self.program))
+        return os.path.join(app, "bugreport.txt")
 
     def new_file(self):
         return os.path.join(self.work, "fixtures", NEW_NAME)
@@ -342,6 +382,65 @@ def case_no_terminal_no_display(c):
     run = c.unattended("/silentcheck")
     check(run.returncode == 0 and run.stdout == "" and run.stderr == "",
           "silent, current: exit %s, stdout %r, stderr %r" % (run.returncode, run.stdout, run.stderr))
+
+
+FULL_BOX = ("tarnwell-updater\r\nHTTP/1.1 500 Internal Server Error\r\n"
+            "  1. Mail Bug Report\r\n  2. Save Bug Report\r\n  3. Show Bug Report\r\n"
+            "  4. Continue Application\r\n  5. Restart Application\r\n  6. Close Application\r\n"
+            "Your choice (1-6, Enter = 4): ")
+
+
+def case_crash_full_box_show_save_close(c):
+    c.start_stub_service("500")
+    bug_report = c.install_program()
+    chosen = os.path.join(c.work, "home", "saved-report.txt")
+    t = c.in_terminal()
+    before = t.stty()
+    t.expect_next(FULL_BOX)
+    check(os.path.exists(bug_report), "the report is not in the file before the box")
+
+    t.send("3")
+    t.expect_next("Show Bug Report\r\n")
+    t.expect_next(FULL_BOX)
+    shown = t.text()[len(t.text()) - len(FULL_BOX) - 20000:]
+    check(re.search(r"\nexception class *: EIdHTTPProtocolException\r\n", t.text()), "Show printed no report:\n" + t.text())
+    check("-- modules: list of loaded modules --" in t.text(), "the report lacks its sections:\n" + shown)
+
+    t.send("2")
+    t.expect_next("Save Assistant: Contact Information\r\nYour Name: ")
+    t.send("Ada Lovelace\r")
+    t.expect_next("Your Email Address: ")
+    t.send("ada at example\r")
+    t.expect_next("Your Email Address: ")  # asked again until it is an address
+    t.send("ada@example.org\r")
+    t.expect_next("Remember\r\nYes/No (Enter = No): ")
+    t.send("\r")
+    t.expect_next("Continue/Cancel (Enter = Continue): ")  # this form cannot be skipped
+    t.send("\r")
+    t.expect_next("Save Assistant: Error Details\r\nSituation during which the error occurred:\r\n")
+    t.expect_next("> ")
+    t.send("Checked for an update in a terminal.\r")
+    t.expect_next("> ")
+    t.send("\r")
+    t.expect_next("Continue/Skip/Cancel (Enter = Continue): ")
+    t.send("\r")
+    t.expect_next("Save Bug Report to [tarnwell-updater-bugreport.txt]: ")
+    t.send(chosen + "\r")
+    t.expect_next("The bug report was saved to %s." % chosen)
+    t.expect_next(FULL_BOX)
+    with open(chosen) as f:
+        saved = f.read()
+    check(re.search(r"^exception class *: EIdHTTPProtocolException$", saved, re.M), "the saved file holds no report")
+    check(re.search(r"^contact email *: ada@example.org$", saved, re.M), "no contact email in the saved report")
+    check("\n-- error details --\n  Checked for an update in a terminal.\n" in saved, "no error details section:\n" + saved[:2000])
+    with open(bug_report) as f:
+        kept = f.read()
+    check(kept.count("\ndate/time") + kept.startswith("date/time") == 1, "the bug report file holds a second copy")
+    check("\n-- error details --\n" in kept, "the bug report file was not updated")
+
+    t.send("6")
+    check(t.wait() == 1, "Close: exit code %s:\n%s" % (t.process.returncode, t.text()))
+    check(t.stty() == before, "the terminal mode was not restored")
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
