@@ -443,6 +443,17 @@ def case_crash_full_box_show_save_close(c):
     check(t.stty() == before, "the terminal mode was not restored")
 
 
+def case_crash_unattended_to_stderr(c):
+    # Nobody to ask: the box's text and the report's path on stderr, no prompt.
+    c.start_stub_service("500")
+    bug_report = c.install_program()
+    run = c.unattended("/silentcheck")
+    check(run.returncode == 1, "exit code %s, stderr %r" % (run.returncode, run.stderr))
+    check("tarnwell-updater: HTTP/1.1 500 Internal Server Error\n" in run.stderr, "stderr %r" % run.stderr)
+    check("Bug report: %s\n" % bug_report in run.stderr, "stderr %r" % run.stderr)
+    check("Your choice" not in run.stdout + run.stderr, "a prompt with nobody to answer it")
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
