@@ -168,7 +168,10 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     if (saved) report = saved->report;
   }
 
-  if (terminal) return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt);
+  if (terminal) {
+    return AskInTerminal(*terminal, group, title, boxText, report,
+                         saved ? std::optional(saved->file) : std::nullopt);
+  }
   if (!display) {
     std::cerr << title << ": " << boxText << '\n';
     if (saved) std::cerr << "Bug report: " << saved->file.string() << '\n';

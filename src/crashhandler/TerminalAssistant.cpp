@@ -28,7 +28,9 @@ FormResult AskFormButtons(TerminalSession& terminal, std::string_view heading, b
   TaskDialogSettings s;
   s.Title = std::string(heading);
   s.Modal = true;
-  if (continueEnabled) s.CommonButtons.push_back({std::string(cs::ContinueBtnCaption), "", kContinue, kContinue, false, true});
+  if (continueEnabled) {
+    s.CommonButtons.push_back({std::string(cs::ContinueBtnCaption), "", kContinue, kContinue, false, true});
+  }
   if (skipEnabled) s.CommonButtons.push_back({std::string(cs::SkipBtnCaption), "", kSkip, kSkip, false, false});
   s.CommonButtons.push_back({std::string(cs::CancelBtnCaption), "", kCancel, kCancel, true, false});
   const auto dialog = TerminalDialogFactory(terminal).CreateTaskDialog(std::move(s));

@@ -402,9 +402,8 @@ def case_crash_full_box_show_save_close(c):
     t.send("3")
     t.expect_next("Show Bug Report\r\n")
     t.expect_next(FULL_BOX)
-    shown = t.text()[len(t.text()) - len(FULL_BOX) - 20000:]
     check(re.search(r"\nexception class *: EIdHTTPProtocolException\r\n", t.text()), "Show printed no report:\n" + t.text())
-    check("-- modules: list of loaded modules --" in t.text(), "the report lacks its sections:\n" + shown)
+    check("-- modules: list of loaded modules --" in t.text(), "the report lacks its sections:\n" + t.text())
 
     t.send("2")
     t.expect_next("Save Assistant: Contact Information\r\nYour Name: ")
