@@ -173,7 +173,10 @@ TEST(DownloadEndings, WithAKeyOnlyAVerifiedFileReplacesAnything) {
   std::string flipped = file;
   flipped[500] ^= 0x20;
   std::string garbled = prehashed;
-  garbled[garbled.find('\n') + 30] ^= 0x01;
+  // Another base64 letter, so the line still decodes: flipping a bit could
+  // make it no base64 at all, which fails as malformed instead.
+  char& garbledLetter = garbled[garbled.find('\n') + 30];
+  garbledLetter = garbledLetter == 'A' ? 'B' : 'A';
   std::string comment = prehashed;
   comment.insert(comment.find("\ntrusted comment: ") + 18, "x");
 
