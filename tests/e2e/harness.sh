@@ -155,19 +155,33 @@ EOF
 }
 
 start_xvfb() {
-  local deadline
-  # -displayfd lets Xvfb choose a free display and tells us once it serves it.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-    3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
-  E2E_XVFB_PID=$!
-  deadline=$((SECONDS + 15))
-  while ! grep -q '^[0-9][0-9]*$' "$E2E_WORK/xvfb.display" 2>/dev/null; do
-    running "$E2E_XVFB_PID" || fail "Xvfb ended at start: $(cat "$E2E_WORK/xvfb.log")"
-    ((SECONDS < deadline)) || fail "Xvfb did not come up within 15 s"
-    sleep 0.1
+  local deadline attempt display
+  # A display number drawn from a wide range rather than the lowest free one:
+  # an Xvfb of another test that is shutting down may remove the socket of a
+  # display number it has just given up, and the next Xvfb would take that one.
+  for attempt in 1 2 3 4 5 6 7 8; do
+    display=$((100 + RANDOM % 30000))
+    : >"$E2E_WORK/xvfb.display"
+    # -displayfd tells us once the display is served.
+    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+      3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    deadline=$((SECONDS + 15))
+    while ! grep -q '^[0-9][0-9]*$' "$E2E_WORK/xvfb.display" 2>/dev/null; do
+      running "$E2E_XVFB_PID" || break
+      ((SECONDS < deadline)) || fail "Xvfb did not come up within 15 s"
+      sleep 0.1
+    done
+    if running "$E2E_XVFB_PID"; then
+      E2E_DISPLAY=:$(head -n1 "$E2E_WORK/xvfb.display")
+      note "Xvfb on $E2E_DISPLAY"
+      return
+    fi
+    # That number was taken; draw another.
+    wait "$E2E_XVFB_PID" 2>/dev/null || true
+    E2E_XVFB_PID=""
   done
-  E2E_DISPLAY=:$(head -n1 "$E2E_WORK/xvfb.display")
-  note "Xvfb on $E2E_DISPLAY"
+  fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
 }
 
 # start_service FILE [--limit-rate RATE]: publishes FILE, signed with the demo
