@@ -102,7 +102,8 @@ e2e_cleanup() {
     # Keep what explains the failure next to the screenshots.
     local keep=$E2E_ARTEFACTS/$E2E_NAME-failure
     mkdir -p "$keep"
-    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$BUG_REPORT" "$keep/" 2>/dev/null || true
+    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$BUG_REPORT" "$E2E_WORK"/xvfb.log "$E2E_WORK"/xev*.log \
+      "$keep/" 2>/dev/null || true
     [ -z "$E2E_SERVICE_DIR" ] || cp -r "$E2E_SERVICE_DIR/logs" "$keep/service-logs" 2>/dev/null || true
     for f in "$E2E_WORK"/program.out "$E2E_WORK"/program.err; do
       [ -s "$f" ] && { echo "--- $(basename "$f")"; cat "$f"; } >&2
@@ -308,23 +309,39 @@ screenshot() {
 # Watches the screen for any window being mapped, from now on; returns once
 # the watcher provably receives events.
 watch_windows() {
-  # Line-buffered: xev's stdio would otherwise hold events back.
-  DISPLAY=$E2E_DISPLAY stdbuf -oL xev -root -event substructure -event property \
-    >"$E2E_WORK/xev.log" 2>&1 &
-  E2E_XEV_PID=$!
-  sync_watcher _E2E_READY
+  local attempt
+  for attempt in 1 2 3; do
+    # Line-buffered: xev's stdio would otherwise hold events back.
+    DISPLAY=$E2E_DISPLAY stdbuf -oL xev -root -event substructure -event property \
+      >"$E2E_WORK/xev.log" 2>&1 &
+    E2E_XEV_PID=$!
+    watcher_reports _E2E_READY && return
+    # Now and then, on a busy machine, xev cannot open a display that is
+    # served (and that xdotool and xprop reach); another xev can.
+    running "$E2E_XVFB_PID" || fail "Xvfb ended: $(cat "$E2E_WORK/xvfb.log")"
+    note "the window watcher ended ($(cat "$E2E_WORK/xev.log")); starting it again"
+    cp "$E2E_WORK/xev.log" "$E2E_WORK/xev-attempt-$attempt.log"
+    E2E_XEV_PID=""
+    sleep 0.5
+  done
+  fail "the window watcher could not watch $E2E_DISPLAY: $(cat "$E2E_WORK/xev.log")"
 }
 
-# sync_watcher ATOM: changes a root property and waits until the watcher has
-# printed it; X delivers events in order, so every earlier one is logged too.
-sync_watcher() {
+# watcher_reports ATOM: changes a root property and waits until the watcher
+# has printed it; X delivers events in order, so every earlier one is logged
+# too. Fails when the watcher has ended.
+watcher_reports() {
   local deadline=$((SECONDS + 10))
   while ! grep -q "($1)" "$E2E_WORK/xev.log" 2>/dev/null; do
-    running "$E2E_XEV_PID" || fail "the window watcher ended: $(cat "$E2E_WORK/xev.log")"
+    running "$E2E_XEV_PID" || return 1
     ((SECONDS < deadline)) || fail "the window watcher did not report $1 within 10 s"
     DISPLAY=$E2E_DISPLAY xprop -root -f "$1" 8s -set "$1" 1
     sleep 0.1
   done
+}
+
+sync_watcher() {
+  watcher_reports "$1" || fail "the window watcher ended: $(cat "$E2E_WORK/xev.log")"
 }
 
 mapped_window_count() {
