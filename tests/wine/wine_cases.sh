@@ -26,11 +26,30 @@ prefix_folders() {
   LAUNCH_RECORD=$E2E_WORK/launches.txt
 }
 
-run_updater() {
+start_program() {
   local record_win="Z:${LAUNCH_RECORD//\//\\}"
   env DISPLAY="$E2E_DISPLAY" TARNWELL_UPDATE_SERVICE="$SERVICE_URL" TARNWELL_LAUNCH_RECORD="$record_win" \
     wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
   E2E_PROGRAM_PID=$!
+}
+
+# Now and then, on a busy machine, wine refuses the first window of a new
+# session (the program then reports "Cannot create the dialog window" and
+# ends at once). That is wine's, not the program's: start it once more.
+run_updater() {
+  local report=$E2E_WORK/bin/bugreport.txt deadline
+  start_program "$@"
+  deadline=$((SECONDS + 10))
+  while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
+    DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name . >/dev/null 2>&1 && return
+    sleep 0.2
+  done
+  running "$E2E_PROGRAM_PID" && return
+  grep -q 'Cannot create the dialog window' "$report" 2>/dev/null || return 0
+  note "wine refused the program's first window: $(grep 'exception message' "$report"); starting it again"
+  wait "$E2E_PROGRAM_PID" 2>/dev/null || true
+  mv "$report" "$E2E_WORK/refused-window-report.txt"
+  start_program "$@"
 }
 
 launches() {
@@ -189,5 +208,10 @@ declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
 e2e_begin "win32-$1" "$2" "$3"
 prefix_folders
+# A wine session outlives its last program by a few seconds, and a program
+# that joins one started by an earlier test (without a display, or with a
+# display that is gone) cannot create its windows: start a session of our own.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 "case_$1"
 e2e_pass
