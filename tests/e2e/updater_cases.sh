@@ -3,6 +3,9 @@
 # update service, driven by keystrokes.
 #
 #   updater_cases.sh CASE PROGRAM ARTEFACTS_DIR
+# The crash box comes after the report, whose unwinding of a sanitizer build
+# can take half a minute on a busy machine.
+E2E_WINDOW_TIMEOUT_S=120
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 readonly NEW_NAME=dolvin-firmware-1.0.bin
