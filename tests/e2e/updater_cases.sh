@@ -7,39 +7,9 @@
 # can take half a minute on a busy machine.
 E2E_WINDOW_TIMEOUT_S=120
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
-
-readonly NEW_NAME=dolvin-firmware-1.0.bin
-readonly OLD_NAME=dolvin-firmware-0.9.bin
-readonly NEW_SIZE=$((2 * 1024 * 1024))
-
-# The service publishes a new file; the firmware folder holds an older one.
-setup_newer_available() {
-  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
-  make_file "$FIRMWARE_DIR/$OLD_NAME" 65536
-  start_service "$E2E_WORK/fixtures/$NEW_NAME" "$@"
-}
-
-# The firmware folder already holds the published file.
-setup_current() {
-  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
-  mkdir -p "$FIRMWARE_DIR"
-  cp "$E2E_WORK/fixtures/$NEW_NAME" "$FIRMWARE_DIR/"
-  start_service "$E2E_WORK/fixtures/$NEW_NAME"
-}
-
-expect_only_new_file_launched() {
-  local state
-  state=$(folder_state)
-  [ "$state" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
-    fail "the folder should hold just the new file, holds: $state"
-  [ "$(launches)" = "$FIRMWARE_DIR/$NEW_NAME" ] ||
-    fail "expected one launch of the new file, got: $(launches)"
-}
-
-# expect_query_for DIGESTS: the md5 values the program asked for, one a line.
-expect_query_for() {
-  [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/firmware_fixtures.sh"
+# The recording xdg-open receives the firmware folder's own path.
+launched_path() { printf '%s/%s' "$FIRMWARE_DIR" "$1"; }
 
 case_interactive_download() {
   setup_newer_available

@@ -10,9 +10,9 @@
 E2E_WINDOW_TIMEOUT_S=90
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
 
-readonly NEW_NAME=dolvin-firmware-1.0.bin
-readonly OLD_NAME=dolvin-firmware-0.9.bin
-readonly NEW_SIZE=$((2 * 1024 * 1024))
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/firmware_fixtures.sh"
+# The shell hands the opener the Windows path.
+launched_path() { printf '%s%s' "$FIRMWARE_WIN" "$1"; }
 
 # The prefix's per-user folder, from Linux and as the program sees it.
 prefix_folders() {
@@ -55,32 +55,6 @@ run_updater() {
 launches() {
   sleep 1
   tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null || true
-}
-
-setup_newer_available() {
-  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
-  make_file "$FIRMWARE_DIR/$OLD_NAME" 65536
-  start_service "$E2E_WORK/fixtures/$NEW_NAME" "$@"
-}
-
-setup_current() {
-  make_file "$E2E_WORK/fixtures/$NEW_NAME" "$NEW_SIZE"
-  mkdir -p "$FIRMWARE_DIR"
-  cp "$E2E_WORK/fixtures/$NEW_NAME" "$FIRMWARE_DIR/"
-  start_service "$E2E_WORK/fixtures/$NEW_NAME"
-}
-
-expect_only_new_file_launched() {
-  local state
-  state=$(folder_state)
-  [ "$state" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
-    fail "the folder should hold just the new file, holds: $state"
-  [ "$(launches)" = "$FIRMWARE_WIN$NEW_NAME" ] ||
-    fail "expected one launch of the new file, got: $(launches)"
-}
-
-expect_query_for() {
-  [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"
 }
 
 expect_nothing_changed() {
