@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "utils/ShellFolders.h"
+#include "utils/ProductFolder.h"
 
 namespace tarnwell {
 
@@ -14,12 +14,10 @@ std::vector<std::filesystem::path> BugReportFolders(const std::filesystem::path&
 }
 
 std::optional<std::filesystem::path> PerUserFolder(const RegistryView& registry) {
-  const TShellFolderKind base = ShellFolderExists(TShellFolderKind::sfLocalAppData, registry)
-                                    ? TShellFolderKind::sfLocalAppData
-                                    : TShellFolderKind::sfAppData;
-  const std::string baseFolder = GetShellFolder(base, registry);
-  if (baseFolder.empty()) return std::nullopt;
-  return std::filesystem::path(baseFolder + "Dolvin/Tarnwell Updater");
+  const auto folder = ProductFolder(registry);
+  if (!folder) return std::nullopt;
+  // Without the final separator, as callers join and show it.
+  return std::filesystem::path(*folder).parent_path();
 }
 
 std::filesystem::path OwnExecutable() {
