@@ -1,10 +1,11 @@
 // Records the stack of every C++ throw, so that a failure that escapes the
 // check can be reported with the place it came from.
-#include "platform/win32/ThrowStack.h"
+#include "crash/win32/ThrowStack.h"
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/win32/WideText.h"
@@ -13,15 +14,22 @@ namespace tarnwell {
 
 namespace {
 
+constexpr std::size_t kRemembered = 8;
+
 struct RecordedThrow {
   const void* thrown = nullptr;
   USHORT count = 0;
   std::array<void*, 62> frames{};
 };
 
-// The runtime's throw has no place of its own to keep this: one record per
-// thread, written only by the wrapper below.
-thread_local RecordedThrow lastThrow;
+// Per thread, the last few throws, written only by the wrapper below: a
+// destructor may throw and catch during unwinding, and that must not hide
+// the stack of the exception in flight.
+struct ThrowRing {
+  std::array<RecordedThrow, kRemembered> entries{};
+  std::size_t next = 0;
+};
+thread_local ThrowRing ring;
 
 std::string ModuleOffset(void* address) {
   HMODULE module = nullptr;
@@ -44,11 +52,17 @@ std::string ModuleOffset(void* address) {
 
 }  // namespace
 
-std::string ThrowStackOf(const void* thrown) {
-  if (thrown == nullptr || lastThrow.thrown != thrown) return {};
-  std::string lines;
-  for (USHORT i = 0; i < lastThrow.count; ++i) lines += "  " + ModuleOffset(lastThrow.frames[i]) + "\r\n";
-  return lines;
+std::vector<std::string> ThrowStackOf(const void* thrown) {
+  if (thrown == nullptr) return {};
+  for (std::size_t i = 0; i < kRemembered; ++i) {
+    // Newest first: an address can be reused by a later exception.
+    const RecordedThrow& entry = ring.entries[(ring.next + kRemembered - 1 - i) % kRemembered];
+    if (entry.count == 0 || entry.thrown != thrown) continue;
+    std::vector<std::string> frames;
+    for (USHORT frame = 0; frame < entry.count; ++frame) frames.push_back(ModuleOffset(entry.frames[frame]));
+    return frames;
+  }
+  return {};
 }
 
 }  // namespace tarnwell
@@ -57,7 +71,9 @@ extern "C" {
 [[noreturn]] void __real___cxa_throw(void* thrown, void* type, void (*destroy)(void*));
 
 [[noreturn]] void __wrap___cxa_throw(void* thrown, void* type, void (*destroy)(void*)) {
-  auto& record = tarnwell::lastThrow;
+  auto& throws = tarnwell::ring;
+  auto& record = throws.entries[throws.next];
+  throws.next = (throws.next + 1) % tarnwell::kRemembered;
   record.thrown = thrown;
   record.count = ::RtlCaptureStackBackTrace(1, static_cast<DWORD>(record.frames.size()), record.frames.data(), nullptr);
   __real___cxa_throw(thrown, type, destroy);
