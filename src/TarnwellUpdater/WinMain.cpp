@@ -15,10 +15,10 @@
 
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "crash/win32/CrashReport.h"
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
-#include "platform/win32/CrashReport.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
 #include "platform/win32/WideText.h"

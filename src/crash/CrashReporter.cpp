@@ -1,17 +1,17 @@
 #include "crash/CrashReporter.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <iostream>
 
-#include "crash/BugReportLocation.h"
-#include "crash/ClassFilter.h"
-#include "crash/CrashSettings.h"
-#include "crash/ExceptionDescription.h"
 #include "crash/FatalSignalGuard.h"
 #include "crash/FreezeWatchdog.h"
+#include "crash/ThreadId.h"
 #include "crash/ThrowStack.h"
+#include "crash/common/BugReportLocation.h"
+#include "crash/common/ClassFilter.h"
+#include "crash/common/CrashSettings.h"
+#include "crash/common/ExceptionDescription.h"
 #include "platform/registry/XdgRegistryView.h"
 
 namespace tarnwell {
@@ -32,8 +32,6 @@ std::string JoinClassNames(const std::vector<std::string>& names) {
   for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
   return joined;
 }
-
-pid_t ThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 // Without a handler: the message and where the report went, on stderr.
 void TellWithoutHandler(const std::string& text, const std::optional<SavedBugReport>& saved) {

@@ -13,10 +13,11 @@
 #include <ctime>
 #include <memory>
 
-#include "crash/CallStackChecksums.h"
-#include "crash/CrashSettings.h"
-#include "crash/ReportLayout.h"
 #include "crash/SignalSafeText.h"
+#include "crash/common/CallStackChecksums.h"
+#include "crash/common/CrashSettings.h"
+#include "crash/common/Demangle.h"
+#include "crash/common/ReportLayout.h"
 
 namespace tarnwell {
 
@@ -49,13 +50,6 @@ void AddUtcDateTime(SignalText& text, std::time_t now) noexcept {
   text.Add(":");
   text.AddNumber(static_cast<std::uint64_t>(rest % 60), 2);
   text.Add(" UTC");
-}
-
-std::string Demangled(const char* name) {
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                          &std::free);
-  return status == 0 && plain ? std::string(plain.get()) : std::string(name);
 }
 
 template <std::size_t N>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crash/BugReportFile.h"
+#include "crash/common/BugReportFile.h"
 
 namespace tarnwell {
 

@@ -1,6 +1,5 @@
 #include "crash/FatalSignalGuard.h"
 
-#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -9,9 +8,10 @@
 #include <cstring>
 
 #include "crash/CrashReporter.h"
-#include "crash/ExceptionDescription.h"
 #include "crash/SignalSafeText.h"
+#include "crash/ThreadId.h"
 #include "crash/ThrowStack.h"
+#include "crash/common/ExceptionDescription.h"
 
 namespace tarnwell {
 
@@ -43,8 +43,6 @@ const char* SignalDescription(int signal) noexcept {
     default: return "Fatal signal";
   }
 }
-
-pid_t ThreadId() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 // Ends the process with the signal's own status.
 [[noreturn]] void DieBy(int signal) noexcept {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crash/CrashSettings.h"
+#include "crash/common/CrashSettings.h"
 
 namespace tarnwell {
 

@@ -4,12 +4,13 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include "crash/ThreadId.h"
 
 extern char** environ;
 
@@ -18,8 +19,6 @@ namespace tarnwell {
 namespace {
 
 static_assert(std::atomic<BoxFrontEnd>::is_always_lock_free, "read in signal handlers");
-
-pid_t ThreadId() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
 void Nap() noexcept {
   const timespec pause{0, 10 * 1000 * 1000};

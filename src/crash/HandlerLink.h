@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crash/CrashRequest.h"
+#include "crash/common/CrashRequest.h"
 
 namespace tarnwell {
 

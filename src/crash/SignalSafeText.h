@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "crash/ReportLayout.h"
+#include "crash/common/ReportLayout.h"
 
 namespace tarnwell {
 

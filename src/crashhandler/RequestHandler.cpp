@@ -7,22 +7,23 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <thread>
 
-#include "crash/BugReportFile.h"
-#include "crash/ClassFilter.h"
-#include "crash/CrashSettings.h"
-#include "crashhandler/DesktopMailRoutes.h"
-#include "crashhandler/ErrorBox.h"
-#include "crashhandler/MailConfig.h"
-#include "crashhandler/ReportActions.h"
-#include "crashhandler/Screenshot.h"
-#include "crashhandler/SmtpRoute.h"
-#include "crashhandler/ReportBuilder.h"
-#include "crashhandler/TerminalBoxes.h"
-#include "crashhandler/TerminalReportActions.h"
-#include "crashhandler/TracedProcess.h"
+#include "crash/common/BugReportFile.h"
+#include "crash/common/ClassFilter.h"
+#include "crash/common/CrashSettings.h"
+#include "crash/common/Placeholder.h"
+#include "crashhandler/desktop/ErrorBox.h"
+#include "crashhandler/desktop/ReportActions.h"
+#include "crashhandler/desktop/Screenshot.h"
+#include "crashhandler/mail/MailConfig.h"
+#include "crashhandler/mail/MailRoutes.h"
+#include "crashhandler/report/ReportBuilder.h"
+#include "crashhandler/report/TracedProcess.h"
+#include "crashhandler/terminal/TerminalBoxes.h"
+#include "crashhandler/terminal/TerminalReportActions.h"
 #include "platform/terminal/TerminalSession.h"
 
 namespace tarnwell {
@@ -47,22 +48,17 @@ std::vector<std::string> SplitClassNames(const char* joined) {
   return names;
 }
 
-std::string Expand(std::string_view pattern, std::string_view placeholder, const std::string& value) {
-  std::string text(pattern);
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
-    text.replace(at, placeholder.size(), value);
-  }
-  return text;
-}
+// Where a mail goes and how, from the crash mail configuration as it reads
+// when the box opens; the routes themselves are made when a mail is sent.
+struct MailTarget {
+  std::string recipient;
+  std::function<std::vector<std::unique_ptr<MailRoute>>()> makeRoutes;
+};
 
-std::vector<std::unique_ptr<MailRoute>> MailRoutes(const MailSettings& mail, const std::filesystem::path& perUserFolder) {
-  static_assert(crashsettings::MailAsSmtpClient && crashsettings::MailViaMapi && crashsettings::MailViaMailto,
-                "three routes, in this order");
-  std::vector<std::unique_ptr<MailRoute>> routes;
-  routes.push_back(std::make_unique<SmtpRoute>(mail));
-  routes.push_back(std::make_unique<XdgEmailRoute>(perUserFolder / "mail attachments"));
-  routes.push_back(std::make_unique<MailtoRoute>());
-  return routes;
+MailTarget ConfiguredMail(const std::filesystem::path& perUserFolder) {
+  MailSettings mail = LoadMailSettings(MailConfigPath());
+  std::string recipient = mail.recipient;
+  return {std::move(recipient), [mail = std::move(mail), perUserFolder] { return MailRoutes(mail, perUserFolder); }};
 }
 
 bool Set(const char* name) {
@@ -103,12 +99,10 @@ UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashs
     RunTerminalSimpleBox(terminal, title, boxText);
     return UserChoice::Close;
   }
-  MailSettings mail = LoadMailSettings(MailConfigPath());
-  const std::string recipient = mail.recipient;
-  TerminalReportActions actions(
-      TerminalReportContext{programPath_.stem().string(), report, file, perUserFolder_, recipient,
-                            [this, mail = std::move(mail)] { return MailRoutes(mail, perUserFolder_); }},
-      terminal);
+  MailTarget mail = ConfiguredMail(perUserFolder_);
+  TerminalReportActions actions(TerminalReportContext{programPath_.stem().string(), report, file, perUserFolder_,
+                                                      std::move(mail.recipient), std::move(mail.makeRoutes)},
+                                terminal);
   return RunTerminalErrorBox(terminal, title, boxText, actions);
 }
 
@@ -187,11 +181,9 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     simple.exec();
     return UserChoice::Close;
   }
-  MailSettings mail = LoadMailSettings(MailConfigPath());
-  const std::string recipient = mail.recipient;
-  ReportActions actions(ReportContext{
-      appName, report, saved ? std::optional(saved->file) : std::nullopt, screenshot, perUserFolder_, recipient,
-      [this, mail = std::move(mail)] { return MailRoutes(mail, perUserFolder_); }});
+  MailTarget mail = ConfiguredMail(perUserFolder_);
+  ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt, screenshot,
+                                      perUserFolder_, std::move(mail.recipient), std::move(mail.makeRoutes)});
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
                &actions);
   QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "crash/CrashRequest.h"
-#include "crash/CrashSettings.h"
+#include "crash/common/CrashRequest.h"
+#include "crash/common/CrashSettings.h"
 
 class QApplication;
 

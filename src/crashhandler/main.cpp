@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "crash/BugReportLocation.h"
-#include "crash/CrashRequest.h"
-#include "crashhandler/ReportSections.h"
+#include "crash/common/BugReportLocation.h"
+#include "crash/common/CrashRequest.h"
 #include "crashhandler/RequestHandler.h"
+#include "crashhandler/report/ReportSections.h"
 #include "platform/registry/XdgRegistryView.h"
 
 extern char** environ;

@@ -11,17 +11,12 @@
 #include "utils/AsciiText.h"
 #include "utils/BusyCursor.h"
 #include "utils/PathText.h"
+#include "utils/ProductFolder.h"
 #include "utils/ShellFolders.h"
 
 namespace tarnwell {
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kFirmwareSubfolder = "Dolvin\\Tarnwell Updater\\Files\\";
-#else
-constexpr const char* kFirmwareSubfolder = "Dolvin/Tarnwell Updater/Files/";
-#endif
 
 // Names of the files the listing shows, in name order without regard to
 // case: what an NTFS volume yields, on every file system.
@@ -49,12 +44,8 @@ class BusyCursorGuard {
 
 std::string TApplicationData::GetFilesFolder() {
   if (!FFilesFolder.empty()) return FFilesFolder;
-  if (ShellFolderExists(TShellFolderKind::sfLocalAppData, seams_.Registry)) {
-    FFilesFolder = GetShellFolder(TShellFolderKind::sfLocalAppData, seams_.Registry);
-  } else {
-    FFilesFolder = GetShellFolder(TShellFolderKind::sfAppData, seams_.Registry);
-  }
-  FFilesFolder += kFirmwareSubfolder;
+  // With no base folder recorded, the firmware folder is relative to the current one.
+  FFilesFolder = ProductFolder(seams_.Registry).value_or(ProductSubfolder()) + "Files" + kPathDelim;
   // A folder that cannot be made shows up as the listing's failure.
   std::error_code ignored;
   std::filesystem::create_directories(PathFromText(FFilesFolder).parent_path(), ignored);

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "PipedTerminal.h"
 #include "dmApplication/DialogDesigns.h"
 #include "platform/terminal/TerminalDialogFactory.h"
 #include "platform/terminal/TerminalSession.h"
@@ -166,39 +167,7 @@ TEST(TerminalDialogTest, ExistsDialogShowsItsLinksWithNotes) {
 }
 
 // Input from a pipe or file: one answer per line.
-class Pipe {
- public:
-  Pipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    read_ = fds[0];
-    write_ = fds[1];
-  }
-  ~Pipe() {
-    CloseWrite();
-    close(read_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  int ReadEnd() const { return read_; }
-  int WriteEnd() const { return write_; }
-  void CloseWrite() {
-    if (write_ >= 0) close(write_);
-    write_ = -1;
-  }
-  std::string Drain() {
-    CloseWrite();
-    std::string text;
-    char buffer[512];
-    ssize_t got = 0;
-    while ((got = read(read_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    return text;
-  }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
-};
+using test::Pipe;
 
 TEST(TerminalDialogTest, LinesAnswerTheQuestions) {
   struct LineCase {

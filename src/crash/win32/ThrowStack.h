@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// The call stack recorded on this thread when thrown was thrown, as
+// module+offset frames, innermost first; empty when none is recorded.
+// Recorded by a wrapper of the C++ runtime's throw (linked with
+// -Wl,--wrap=__cxa_throw).
+std::vector<std::string> ThrowStackOf(const void* thrown);
+
+}  // namespace tarnwell

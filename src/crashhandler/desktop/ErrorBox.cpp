@@ -1,0 +1,130 @@
+#include "crashhandler/desktop/ErrorBox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "crash/common/CrashSettings.h"
+#include "crashhandler/desktop/ReportActions.h"
+
+namespace tarnwell {
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& report, ReportActions* actions,
+                   QWidget* parent)
+    : QDialog(parent), actions_(actions) {
+  namespace cs = crashsettings;
+  setObjectName(QStringLiteral("errorBox"));
+  setWindowTitle(title);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(this);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+  icon->setAlignment(Qt::AlignTop);
+  top->addWidget(icon);
+  auto* text = new QLabel(message, this);
+  text->setObjectName(QStringLiteral("message"));
+  text->setWordWrap(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  top->addWidget(text, 1);
+  layout->addLayout(top);
+
+  auto* buttons = new QHBoxLayout;
+  const auto addButton = [&](bool visible, std::string_view caption, const char* name) -> QPushButton* {
+    if (!visible) return nullptr;
+    auto* button = new QPushButton(Q(caption), this);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    buttons->addWidget(button);
+    return button;
+  };
+  QPushButton* send = addButton(cs::SendBtnVis, cs::SendBtnTxt, "mailButton");
+  QPushButton* save = addButton(cs::SaveBtnVis, cs::SaveBtnTxt, "saveButton");
+  QPushButton* show = addButton(cs::ShowBtnVis, cs::ShowBtnTxt, "showButton");
+  QPushButton* cont = addButton(cs::ContinueBtnVis, cs::ContinueBtnTxt, "continueButton");
+  QPushButton* restart = addButton(cs::RestartBtnVis, cs::RestartBtnTxt, "restartButton");
+  QPushButton* close = addButton(cs::CloseBtnVis, cs::CloseBtnTxt, "closeButton");
+  layout->addLayout(buttons);
+
+  reportView_ = new QPlainTextEdit(report, this);
+  reportView_->setObjectName(QStringLiteral("reportView"));
+  reportView_->setReadOnly(true);
+  reportView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  reportView_->setFont(QFont(QStringLiteral("monospace")));
+  reportView_->setMinimumSize(760, 360);
+  reportView_->setVisible(cs::AutoShowBugRep);
+  layout->addWidget(reportView_, 1);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  if (send) connect(send, &QPushButton::clicked, this, &ErrorBox::MailReport);
+  if (save) connect(save, &QPushButton::clicked, this, &ErrorBox::SaveReport);
+  if (show) connect(show, &QPushButton::clicked, this, [this] {
+    reportView_->setVisible(true);
+    QDialog::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+  });
+  if (cont) connect(cont, &QPushButton::clicked, this, [this] { End(UserChoice::Continue); });
+  if (restart) connect(restart, &QPushButton::clicked, this, [this] { End(UserChoice::Restart); });
+  if (close) connect(close, &QPushButton::clicked, this, [this] { End(UserChoice::Close); });
+
+  static_assert(cs::FocusedBtn == 4, "the focused button is Continue Application");
+  if (cont) {
+    cont->setDefault(true);
+    cont->setFocus();
+  }
+  focused_ = cont;
+}
+
+// Back from an assistant, the box is as it opened: FocusedBtn has the focus.
+void ErrorBox::RestoreFocus() {
+  if (focused_ != nullptr) focused_->setFocus();
+}
+
+void ErrorBox::End(UserChoice choice) {
+  choice_ = choice;
+  accept();
+}
+
+void ErrorBox::SaveReport() {
+  if (actions_ == nullptr) return;
+  actions_->Save(this);
+  reportView_->setPlainText(QString::fromStdString(actions_->Report()));
+  RestoreFocus();
+}
+
+void ErrorBox::MailReport() {
+  if (actions_ == nullptr) return;
+  // The failing program showed no window: the box stands for it, as the
+  // reporter's box belongs to the program.
+  actions_->SetScreenshotIfNone(grab().toImage());
+  actions_->Mail(this);
+  reportView_->setPlainText(QString::fromStdString(actions_->Report()));
+  RestoreFocus();
+}
+
+void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message) {
+  box.setObjectName(QStringLiteral("simpleBox"));
+  box.setIcon(QMessageBox::Critical);
+  box.setWindowTitle(title);
+  box.setText(message);
+  box.addButton(Q(crashsettings::OkBtnTxt), QMessageBox::AcceptRole);
+}
+
+PleaseWaitBox::PleaseWaitBox(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("pleaseWaitBox"));
+  setWindowTitle(Q(crashsettings::PlWaitBoxTitle));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(Q(crashsettings::PlWaitBoxText), this));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+}  // namespace tarnwell

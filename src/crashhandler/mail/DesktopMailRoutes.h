@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+
+#include "crashhandler/mail/MailRoute.h"
+
+namespace tarnwell {
+
+// The second route: the user's mail program through xdg-email, with the
+// subject, the body and the attachments, which are written into
+// attachmentFolder first (replacing the previous send's), because the mail
+// program reads them after xdg-email has returned.
+class XdgEmailRoute : public MailRoute {
+ public:
+  explicit XdgEmailRoute(std::filesystem::path attachmentFolder) : folder_(std::move(attachmentFolder)) {}
+  std::string_view Name() const override { return "xdg-email"; }
+  bool Send(const MailMessage& message, const StageReport& report) override;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The third route: a "mailto:" link opened with xdg-open, subject and body
+// only, the body cut to kMailtoBodyLimit characters.
+class MailtoRoute : public MailRoute {
+ public:
+  std::string_view Name() const override { return "mailto"; }
+  bool Send(const MailMessage& message, const StageReport& report) override;
+};
+
+// What mail programs reliably take from a link's body.
+inline constexpr std::size_t kMailtoBodyLimit = 2000;
+// What one command-line argument may hold, with room to spare (Linux: 128 KiB).
+inline constexpr std::size_t kArgumentBodyLimit = 100000;
+
+// The link MailtoRoute opens.
+std::string MailtoLink(const MailMessage& message);
+
+}  // namespace tarnwell
