@@ -7,7 +7,7 @@
 
 #include "dmApplication/TApplicationData.h"
 #include "platform/Md5Digest.h"
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 #include "utils/AsciiText.h"
 
 namespace tarnwell {

@@ -7,11 +7,11 @@
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/Fingerprint.h"
-#include "platform/system/FileStream.h"
-#include "platform/system/RunLock.h"
-#include "platform/system/TemporaryDownload.h"
+#include "platform/FileStream.h"
+#include "platform/RunLock.h"
+#include "platform/TemporaryDownload.h"
 #include "utils/AsciiText.h"
-#include "utils/FileUtils.h"
+#include "platform/ForceDeleteFile.h"
 #include "utils/PathText.h"
 
 namespace tarnwell {

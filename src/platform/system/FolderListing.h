@@ -1,15 +1,4 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <vector>
-
-namespace tarnwell {
-
-// The names of the files in folder that the firmware listing shows, in the
-// order the system yields them: plain files only, without links, subfolders
-// and hidden files (dot files on Linux; the hidden or system attribute on
-// Windows). Empty optional when the folder cannot be listed.
-std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder);
-
-}  // namespace tarnwell
+// Moved to the platform's seams; kept until its last user includes that.
+#include "platform/FolderListing.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "WorkflowDoubles.h"
-#include "platform/system/FileStream.h"
-#include "utils/BusyCursor.h"
+#include "platform/FileStream.h"
+#include "platform/BusyCursor.h"
 
 namespace tarnwell::test {
 namespace {
