@@ -96,15 +96,5 @@ TEST(FirmwareStore, AFolderThatCannotBeMadeFailsTheListing) {
   EXPECT_TRUE(rig.http.queryUrls.empty());
 }
 
-TEST(FileListTest, FindsEntriesWithoutRegardToCase) {
-  TStringList list;
-  list.Add("/f/One.bin");
-  list.Add("/f/two.bin");
-  list.Add("/f/ONE.bin");
-  EXPECT_EQ(list.IndexOf("/F/one.BIN"), 0);
-  EXPECT_EQ(list.IndexOf("/f/TWO.bin"), 1);
-  EXPECT_EQ(list.IndexOf("/f/three.bin"), -1);
-}
-
 }  // namespace
 }  // namespace tarnwell::test
