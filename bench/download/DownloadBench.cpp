@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/http/CurlHttpClient.h"
-#include "platform/system/TemporaryDownload.h"
+#include "platform/TemporaryDownload.h"
 #include "utils/Exception.h"
 
 namespace {

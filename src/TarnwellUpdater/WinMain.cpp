@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "TarnwellUpdater/RunMode.h"
+#include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/win32/CrashReport.h"
-#include "dmApplication/DialogDesigns.h"
-#include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
@@ -54,8 +53,8 @@ class ComApartment {
   bool initialised_;
 };
 
-// The check itself. Everything it creates is released before it returns or
-// throws, so a failure reaches the report with no dialog left on screen.
+// The check over Windows' parts. No update key: Windows has no Ed25519 of
+// its own, and the configure refuses one.
 void RunUpdateCheck(tarnwell::RunMode mode) {
   using namespace tarnwell;
   Win32DialogFactory dialogs;
@@ -66,15 +65,7 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   TickClock clock;
   Win32MessagePump pump;
   const std::string service = UpdateServiceAddress();
-
-  // No firmware key: Windows has no Ed25519 of its own (see NoFirmwareSignature).
-  auto applicationData = std::make_unique<TApplicationData>(TApplicationSeams{
-      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service), std::nullopt});
-  if (mode == RunMode::Silent) {
-    applicationData->SilentCheckForUpdate();
-  } else {
-    applicationData->CheckForUpdate();
-  }
+  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, std::nullopt);
 }
 
 }  // namespace

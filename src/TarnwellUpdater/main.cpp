@@ -14,19 +14,18 @@
 #include "TarnwellUpdater/FrontEnd.h"
 #include "TarnwellUpdater/InformationRequest.h"
 #include "TarnwellUpdater/RunMode.h"
+#include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/CrashReporter.h"
 #include "crash/FreezeWatchdog.h"
-#include "dmApplication/DialogDesigns.h"
-#include "dmApplication/TApplicationData.h"
 #include "platform/http/CurlHttpClientFactory.h"
 #include "platform/proxy/LibproxyProxySource.h"
 #include "platform/qt/ProductIcon.h"
 #include "platform/qt/QtDialogFactory.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/registry/XdgRegistryView.h"
-#include "platform/system/SteadyClock.h"
-#include "platform/system/XdgOpenLauncher.h"
+#include "platform/posix/SteadyClock.h"
+#include "platform/posix/XdgOpenLauncher.h"
 #include "platform/terminal/TerminalDialogFactory.h"
 #include "platform/terminal/TerminalMessagePump.h"
 #include "platform/terminal/TerminalSession.h"
@@ -37,9 +36,7 @@ namespace {
 // anything to; a usage error rather than a failure of the check.
 constexpr int kNobodyToAskExitCode = 2;
 
-// The check itself, with the dialogs of whichever front-end runs. Everything it
-// creates is released before it returns or throws, so a failure reaches the
-// reporter with no dialog left on screen.
+// The check with the dialogs of whichever front-end runs, over Linux's parts.
 void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, tarnwell::MessagePump& pump) {
   using namespace tarnwell;
   CurlHttpClientFactory http;
@@ -48,16 +45,7 @@ void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, ta
   LibproxyProxySource proxy(service);
   XdgRegistryView registry;
   SteadyClock clock;
-  std::optional<UpdateKey> firmwareKey;
-  if (const auto key = BuiltInUpdateKey()) firmwareKey = ParseUpdateKey(*key);
-
-  auto applicationData = std::make_unique<TApplicationData>(TApplicationSeams{
-      dialogs, http, shell, proxy, registry, clock, pump, service, DownloadsPageUrl(service), firmwareKey});
-  if (mode == RunMode::Silent) {
-    applicationData->SilentCheckForUpdate();
-  } else {
-    applicationData->CheckForUpdate();
-  }
+  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, BuiltInUpdateKey());
 }
 
 void RunOnDesktop(tarnwell::RunMode mode) {

@@ -9,7 +9,6 @@ namespace tarnwell {
 inline constexpr int kResultSelfClosed = 0;
 inline constexpr int kResultOk = 1;
 inline constexpr int kResultRunExisting = 1;
-inline constexpr int kResultCancel = 2;
 inline constexpr int kResultRedownload = 4;
 inline constexpr int kResultYes = 6;
 inline constexpr int kResultNo = 7;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dmApplication/TApplicationData.h"
+#include "dmApplication/WorkflowErrors.h"
 #include "utils/MessageQuote.h"
 #include "utils/UrlDecode.h"
 

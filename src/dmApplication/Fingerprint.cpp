@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "dmApplication/TApplicationData.h"
 #include "platform/Md5Digest.h"
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 #include "utils/AsciiText.h"
 
 namespace tarnwell {
@@ -31,11 +30,11 @@ std::string Md5DigestOfFile(const std::string& path) {
 
 std::string FirmwareFingerprint(const std::string& path) {
   std::string hex;
-  for (char byte : Md5DigestOfFile(path)) hex += TApplicationData::ByteToHex(static_cast<std::uint8_t>(byte));
+  for (char byte : Md5DigestOfFile(path)) hex += HexOfByte(static_cast<std::uint8_t>(byte));
   return AsciiLowerCase(hex);
 }
 
-std::string TApplicationData::ByteToHex(std::uint8_t value) {
+std::string HexOfByte(std::uint8_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[value >> 4], kDigits[value & 0x0F]};
 }

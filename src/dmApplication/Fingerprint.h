@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "dmApplication/WorkflowErrors.h"
@@ -15,6 +16,9 @@ inline constexpr std::size_t kDigestBufferSize = 32768;
 // buffer up to the size the file had when opened; a failed read ends reading.
 // Throws EFOpenError when the file cannot be opened.
 std::string Md5DigestOfFile(const std::string& path);
+
+// Two upper-case hexadecimal digits, high half first.
+std::string HexOfByte(std::uint8_t value);
 
 // The file's MD5 digest as 32 lower-case hexadecimal digits.
 std::string FirmwareFingerprint(const std::string& path);

@@ -1,18 +1,17 @@
 #include "dmApplication/FirmwareSignature.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "dmApplication/Fingerprint.h"
-#include "dmApplication/OpenSslHandles.h"
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
+#include "platform/SignatureCrypto.h"
 
 namespace tarnwell {
 
@@ -20,16 +19,24 @@ namespace {
 
 [[noreturn]] void LibraryFailed() { throw EFirmwareVerification("the signature library failed"); }
 
-bool Ed25519Verify(const UpdateKey& key, std::span<const std::uint8_t, 64> signature,
-                   std::span<const std::uint8_t> message) {
-  const Key publicKey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.publicKey.data(),
-                                                  key.publicKey.size()));
-  const DigestContext context(EVP_MD_CTX_new());
-  // Ed25519 hashes internally: no digest of our own.
-  if (!publicKey || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) {
+// The system's cryptography, its failures told as a refusal of the file.
+template <typename Call>
+auto Crypto(Call call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const ECryptoFailure&) {
     LibraryFailed();
   }
-  return EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
+
+bool Ed25519Verify(const UpdateKey& key, std::span<const std::uint8_t, 64> signature,
+                   std::span<const std::uint8_t> message) {
+  return Crypto([&] { return VerifyEd25519(key.publicKey, signature, message); });
+}
+
+// A build without the cryptography refuses every file before reading anything.
+void RequireSignatureCrypto() {
+  if (!SignatureCryptoAvailable()) throw EFirmwareVerification("this build cannot check signatures");
 }
 
 constexpr std::uint64_t kNoLimit = UINT64_MAX;
@@ -57,15 +64,12 @@ void ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxSize,
 }
 
 std::array<std::uint8_t, 64> Blake2bOfFile(const std::filesystem::path& path) {
-  const DigestContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_blake2b512(), nullptr) != 1) LibraryFailed();
+  std::optional<Blake2b512> digest;
+  Crypto([&] { digest.emplace(); });
   ReadWholeFile(path, kNoLimit, [&](const char* data, std::size_t size, std::uint64_t) {
-    if (EVP_DigestUpdate(context.get(), data, size) != 1) LibraryFailed();
+    Crypto([&] { digest->Update(data, size); });
   });
-  std::array<std::uint8_t, 64> digest{};
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) LibraryFailed();
-  return digest;
+  return Crypto([&] { return digest->Final(); });
 }
 
 std::vector<std::uint8_t> ContentOfFile(const std::filesystem::path& path) {
@@ -80,6 +84,7 @@ std::vector<std::uint8_t> ContentOfFile(const std::filesystem::path& path) {
 }  // namespace
 
 void VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText, const std::filesystem::path& file) {
+  RequireSignatureCrypto();
   const MinisignSignature signature = ParseMinisignSignature(signatureText);
   if (signature.keyId != key.keyId) throw EFirmwareVerification("the signature was made with another key");
 
@@ -100,6 +105,7 @@ void VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureTex
 
 void VerifyFirmwareSignature(std::string_view publicKeyBase64, std::string_view signatureText,
                              const std::filesystem::path& file) {
+  RequireSignatureCrypto();
   VerifyFirmwareSignature(ParseUpdateKey(publicKeyBase64), signatureText, file);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dmApplication/TApplicationData.h"
-#include "platform/system/FolderListing.h"
+#include "platform/FolderListing.h"
 #include "utils/AsciiText.h"
-#include "utils/BusyCursor.h"
+#include "platform/BusyCursor.h"
 #include "utils/PathText.h"
 #include "utils/ProductFolder.h"
 #include "utils/ShellFolders.h"

@@ -1,7 +1,5 @@
 #include "dmApplication/MinisignFormat.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -16,9 +14,15 @@ bool IsBase64Letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
-// Exactly `size` bytes from padded standard base64, or nothing. OpenSSL's
-// decoder skips blanks and keeps the padding's zero bytes, so the form is
-// checked here first.
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  return c == '+' ? 62 : c == '/' ? 63 : 0;  // '=' pads with zero bits
+}
+
+// Exactly `size` bytes from padded standard base64, or nothing. The form is
+// checked first, so the decoding itself has nothing left to refuse.
 template <std::size_t size>
 std::optional<std::array<std::uint8_t, size>> DecodeBase64(std::string_view text) {
   constexpr std::size_t kEncodedSize = (size + 2) / 3 * 4;
@@ -29,9 +33,13 @@ std::optional<std::array<std::uint8_t, size>> DecodeBase64(std::string_view text
   if (text.substr(letters.size()) != std::string_view("==").substr(0, kPadding)) return std::nullopt;
 
   std::array<std::uint8_t, kEncodedSize / 4 * 3> decoded{};
-  const int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length != static_cast<int>(decoded.size())) return std::nullopt;
+  for (std::size_t group = 0; group < kEncodedSize / 4; ++group) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) bits = bits << 6 | static_cast<std::uint32_t>(Base64Value(text[group * 4 + i]));
+    decoded[group * 3] = static_cast<std::uint8_t>(bits >> 16);
+    decoded[group * 3 + 1] = static_cast<std::uint8_t>(bits >> 8);
+    decoded[group * 3 + 2] = static_cast<std::uint8_t>(bits);
+  }
   std::array<std::uint8_t, size> bytes{};
   std::copy_n(decoded.begin(), size, bytes.begin());
   return bytes;

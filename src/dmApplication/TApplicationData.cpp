@@ -7,11 +7,11 @@
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/Fingerprint.h"
-#include "platform/system/FileStream.h"
-#include "platform/system/RunLock.h"
-#include "platform/system/TemporaryDownload.h"
+#include "platform/FileStream.h"
+#include "platform/ForceDeleteFile.h"
+#include "platform/RunLock.h"
+#include "platform/TemporaryDownload.h"
 #include "utils/AsciiText.h"
-#include "utils/FileUtils.h"
 #include "utils/PathText.h"
 
 namespace tarnwell {
@@ -184,5 +184,7 @@ void TApplicationData::DownloadFile(const std::string& url) {
   for (const std::string& older : FileList()) ForceDeleteFile(older);
   if (FDownloadComplete) seams_.Shell.Open(target);
 }
+
+std::string TApplicationData::ByteToHex(std::uint8_t value) { return HexOfByte(value); }
 
 }  // namespace tarnwell

@@ -6,16 +6,13 @@
 
 namespace tarnwell {
 
-// An unsorted list of texts that allows duplicates and finds entries without
-// regard to ASCII letter case.
+// An unsorted list of texts that allows duplicates.
 class TStringList {
  public:
   void Add(std::string text) { items_.push_back(std::move(text)); }
   void Clear() noexcept { items_.clear(); }
   // Removes the entry at index; index must be below Count().
   void Delete(std::size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
-  // Index of the first entry equal to text without regard to case, or -1.
-  std::ptrdiff_t IndexOf(const std::string& text) const;
 
   std::size_t Count() const noexcept { return items_.size(); }
   const std::string& operator[](std::size_t index) const { return items_[index]; }

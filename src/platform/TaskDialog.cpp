@@ -5,7 +5,6 @@
 namespace tarnwell {
 
 namespace {
-constexpr int kCancelResult = 2;
 constexpr int kSelfCloseResult = 0;
 }  // namespace
 
@@ -18,7 +17,7 @@ void TaskDialog::Show() {
     ShowWindow();  // already on screen: only brought to the front
     return;
   }
-  if (settings_.AllowCancel) modalResult_ = kCancelResult;
+  if (settings_.AllowCancel) modalResult_ = kResultCancel;
   open_ = true;
   ShowWindow();
   if (settings_.Modal) open_ = false;
@@ -76,7 +75,7 @@ void TaskDialog::EscapePressed() {
 
 void TaskDialog::CloseRequested() {
   if (!settings_.AllowCancel || !open_) return;
-  Close(kCancelResult);
+  Close(kResultCancel);
 }
 
 void TaskDialog::Close(int result) {

@@ -7,6 +7,10 @@
 
 namespace tarnwell {
 
+// The modal result of a dialog closed without a choice (Esc, the close box),
+// and of the buttons that stand for that.
+inline constexpr int kResultCancel = 2;
+
 enum class TaskDialogIcon { None, Information, Confirmation };
 
 struct TaskDialogButton {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "platform/SystemFolder.h"
 #include "utils/RegistryView.h"
 
 namespace tarnwell {
@@ -49,12 +51,8 @@ enum class TShellFolderKind : std::uint8_t {
   sfCommonVideo = 37,
 };
 
-// The separator of the paths these utilities return.
-#ifdef _WIN32
-inline constexpr char kPathDelim = '\\';
-#else
-inline constexpr char kPathDelim = '/';
-#endif
+// The separator of the paths these utilities return: the system's own.
+inline constexpr char kPathDelim = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // Registry keys the shell records its folders under.
 inline constexpr const char* kShellFoldersKey =
@@ -75,9 +73,6 @@ bool ShellFolderExists(TShellFolderKind kind, const RegistryView& registry);
 // as text. Never throws.
 std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
                                const std::string& defaultValue);
-
-// The folder of the system's own programs, ending in kPathDelim.
-std::string GetSystemFolder();
 
 // The parent of GetSystemFolder(), ending in kPathDelim.
 std::string GetWindowsFolder();

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "platform/system/FolderListing.h"
-#include "platform/system/RunLock.h"
-#include "platform/system/TemporaryDownload.h"
+#include "platform/FolderListing.h"
+#include "platform/RunLock.h"
+#include "platform/TemporaryDownload.h"
 #include "platform/win32/WideText.h"
-#include "utils/FileUtils.h"
+#include "platform/ForceDeleteFile.h"
 #include "utils/PathText.h"
 
 namespace tarnwell::test {

@@ -4,7 +4,7 @@
 
 #include "platform/http/CurlHandles.h"
 #include "platform/http/HttpErrors.h"
-#include "platform/http/SocketCalls.h"
+#include "platform/SocketCalls.h"
 
 namespace tarnwell {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/SocketCalls.h"
 #include "platform/http/HttpErrors.h"
-#include "platform/http/SocketCalls.h"
 
 namespace tarnwell {
 namespace {
@@ -27,6 +27,12 @@ std::exception_ptr ClosedByPeer(const ReplyHead& head, std::int64_t bodyBytes) {
   return nullptr;
 }
 
+// The system's error code as the socket error it is reported as.
+EIdSocketError SocketFailure(int systemError) {
+  const SocketError error = SocketErrorFor(systemError);
+  return MakeSocketError(error.code, error.description);
+}
+
 }  // namespace
 
 std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHead& head, std::int64_t bodyBytes) {
@@ -38,7 +44,7 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
       return std::make_exception_ptr(MakeSocketError(11001, "Host not found."));
     case CURLE_COULDNT_CONNECT:
       if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
-      return std::make_exception_ptr(SocketErrorFor(outcome.osErrno));
+      return std::make_exception_ptr(SocketFailure(outcome.osErrno));
     case CURLE_OPERATION_TIMEDOUT:
       if (!outcome.connected) return std::make_exception_ptr(MakeSocketError(10060, "Connection timed out."));
       return std::make_exception_ptr(EIdReadTimeout("Read timed out."));
@@ -50,12 +56,12 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
       // A reset inside a body that runs until the close is no end of the
       // body: what arrived may be any part of it.
       if (head.Complete() && !head.Chunked() && !head.ContentLength()) {
-        return std::make_exception_ptr(SocketErrorFor(outcome.osErrno != 0 ? outcome.osErrno : kConnectionResetError));
+        return std::make_exception_ptr(SocketFailure(outcome.osErrno != 0 ? outcome.osErrno : kConnectionResetError));
       }
       return ClosedByPeer(head, bodyBytes);
     case CURLE_SEND_ERROR:
       if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
-      return std::make_exception_ptr(SocketErrorFor(outcome.osErrno));
+      return std::make_exception_ptr(SocketFailure(outcome.osErrno));
     default:
       return std::make_exception_ptr(LibraryError(outcome));
   }

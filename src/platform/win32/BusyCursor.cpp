@@ -1,7 +1,7 @@
 // The hourglass on Windows. Windows has no application-wide screen cursor:
 // this module keeps one (the VCL's Screen.Cursor), the cursor is set at once,
 // and the program's windows show it while the mouse is over them.
-#include "utils/BusyCursor.h"
+#include "platform/BusyCursor.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The read-only file stream on the Win32 file API.
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 
 #include <windows.h>
 

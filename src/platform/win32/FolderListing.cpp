@@ -1,5 +1,5 @@
 // The firmware folder's listing with FindFirstFileW.
-#include "platform/system/FolderListing.h"
+#include "platform/FolderListing.h"
 
 #include <windows.h>
 

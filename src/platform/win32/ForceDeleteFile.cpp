@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/win32/WideText.h"
-#include "utils/FileUtils.h"
+#include "platform/ForceDeleteFile.h"
 
 namespace tarnwell {
 

@@ -1,12 +1,12 @@
 // The per-user run lock: the lock file opened with no sharing at all, which
 // the system drops when the process ends in any way.
-#include "platform/system/RunLock.h"
+#include "platform/RunLock.h"
 
 #include <windows.h>
 
 #include <utility>
 
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/win32/WideText.h"
-#include "utils/ShellFolders.h"
+#include "platform/SystemFolder.h"
 
 namespace tarnwell {
 
@@ -14,7 +14,7 @@ std::string GetSystemFolder() {
   const UINT length = ::GetSystemDirectoryW(buffer.data(), needed);
   if (length == 0 || length >= needed) return {};
   std::string path = TextFromWide(std::wstring(buffer.data(), length));
-  if (path.back() != kPathDelim) path += kPathDelim;
+  if (path.back() != '\\') path += '\\';
   return path;
 }
 

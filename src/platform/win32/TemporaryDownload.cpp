@@ -1,6 +1,6 @@
 // The atomic download on the Win32 file API: a hidden file created new in the
 // firmware folder, renamed over its target in one step once complete.
-#include "platform/system/TemporaryDownload.h"
+#include "platform/TemporaryDownload.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/WideText.h"
 

@@ -8,7 +8,7 @@
 #include "platform/win32/Win32MessagePump.h"
 #include "platform/win32/WideText.h"
 #include "utils/Exception.h"
-#include "utils/BusyCursor.h"
+#include "platform/BusyCursor.h"
 
 namespace tarnwell {
 

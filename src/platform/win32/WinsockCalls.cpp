@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include "platform/http/SocketCalls.h"
+#include "platform/SocketCalls.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {
@@ -18,17 +18,17 @@ int CloseSocket(curl_socket_t socket) noexcept { return ::closesocket(socket); }
 
 void ShutdownSocket(curl_socket_t socket) noexcept { ::shutdown(socket, SD_BOTH); }
 
-EIdSocketError SocketErrorFor(int systemError) {
+SocketError SocketErrorFor(int systemError) {
   // The descriptions the failures are known by, whatever the system's language.
   switch (systemError) {
-    case WSAECONNREFUSED: return MakeSocketError(10061, "Connection refused.");
-    case WSAETIMEDOUT: return MakeSocketError(10060, "Connection timed out.");
-    case WSAENETUNREACH: return MakeSocketError(10051, "Network is unreachable.");
-    case WSAEHOSTUNREACH: return MakeSocketError(10065, "No route to host.");
-    case WSAECONNRESET: return MakeSocketError(10054, "Connection reset by peer.");
-    case WSAECONNABORTED: return MakeSocketError(10053, "Software caused connection abort.");
-    case WSAEADDRNOTAVAIL: return MakeSocketError(10049, "Cannot assign requested address.");
-    default: return MakeSocketError(systemError, SystemErrorText(static_cast<unsigned long>(systemError)));
+    case WSAECONNREFUSED: return {10061, "Connection refused."};
+    case WSAETIMEDOUT: return {10060, "Connection timed out."};
+    case WSAENETUNREACH: return {10051, "Network is unreachable."};
+    case WSAEHOSTUNREACH: return {10065, "No route to host."};
+    case WSAECONNRESET: return {10054, "Connection reset by peer."};
+    case WSAECONNABORTED: return {10053, "Software caused connection abort."};
+    case WSAEADDRNOTAVAIL: return {10049, "Cannot assign requested address."};
+    default: return {systemError, SystemErrorText(static_cast<unsigned long>(systemError))};
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,8 @@ TEST(RunModeTest, OnlyTheFirstParameterSelectsTheSilentRun) {
 }
 
 TEST(InformationRequestTest, OnlyExactHelpOrVersionFirstAsksForText) {
-  EXPECT_EQ(InformationRequested({"--version"}), "tarnwell-updater 1.0.8.9\n");
-  EXPECT_EQ(InformationRequested({"--version", "/silentcheck"}), "tarnwell-updater 1.0.8.9\n");
+  EXPECT_EQ(InformationRequested({"--version"}), "tarnwell-updater " TARNWELL_VERSION "\n");
+  EXPECT_EQ(InformationRequested({"--version", "/silentcheck"}), "tarnwell-updater " TARNWELL_VERSION "\n");
   const auto help = InformationRequested({"--help"});
   ASSERT_TRUE(help);
   EXPECT_TRUE(help->starts_with("Usage: tarnwell-updater [/silentcheck]\n")) << *help;
@@ -100,6 +102,17 @@ TEST(ExceptionTest, KnowsItsClassAndItsAncestors) {
   EXPECT_EQ(failure.ClassNames(), expected);
   EXPECT_EQ(failure.ClassName(), "ESampleFailure");
   EXPECT_STREQ(failure.what(), "m");
+}
+
+// The manual page is written by hand; its version must follow the project's.
+TEST(InformationRequestTest, ManualPageNamesTheProgramsVersion) {
+  std::ifstream file(TARNWELL_MAN_PAGE);
+  ASSERT_TRUE(file) << TARNWELL_MAN_PAGE;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string page = text.str();
+  EXPECT_NE(page.find("\"tarnwell-updater " TARNWELL_VERSION "\" \"User Commands\""), std::string::npos);
+  EXPECT_NE(page.find("Print \"tarnwell-updater " TARNWELL_VERSION "\" and exit"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "utils/BusyCursor.h"
+#include "platform/BusyCursor.h"
 
 #include <gtest/gtest.h>
 

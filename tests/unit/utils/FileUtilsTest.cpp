@@ -1,4 +1,4 @@
-#include "utils/FileUtils.h"
+#include "platform/ForceDeleteFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "WorkflowDoubles.h"
-#include "platform/system/FileStream.h"
-#include "platform/system/RunLock.h"
-#include "platform/system/TemporaryDownload.h"
+#include "platform/FileStream.h"
+#include "platform/RunLock.h"
+#include "platform/TemporaryDownload.h"
 
 namespace tarnwell::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "WorkflowDoubles.h"
 #include "dmApplication/Fingerprint.h"
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 
 namespace tarnwell::test {
 namespace {

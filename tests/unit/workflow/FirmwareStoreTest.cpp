@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "WorkflowDoubles.h"
-#include "platform/system/FileStream.h"
-#include "utils/BusyCursor.h"
+#include "platform/FileStream.h"
+#include "platform/BusyCursor.h"
 
 namespace tarnwell::test {
 namespace {
@@ -94,16 +94,6 @@ TEST(FirmwareStore, AFolderThatCannotBeMadeFailsTheListing) {
   // beside the folder cannot be made either.
   EXPECT_THROW(app->CheckForUpdate(), EFCreateError);
   EXPECT_TRUE(rig.http.queryUrls.empty());
-}
-
-TEST(FileListTest, FindsEntriesWithoutRegardToCase) {
-  TStringList list;
-  list.Add("/f/One.bin");
-  list.Add("/f/two.bin");
-  list.Add("/f/ONE.bin");
-  EXPECT_EQ(list.IndexOf("/F/one.BIN"), 0);
-  EXPECT_EQ(list.IndexOf("/f/TWO.bin"), 1);
-  EXPECT_EQ(list.IndexOf("/f/three.bin"), -1);
 }
 
 }  // namespace

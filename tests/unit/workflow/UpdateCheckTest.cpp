@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "WorkflowDoubles.h"
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 #include "utils/UrlDecode.h"
 
 namespace tarnwell::test {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "WorkflowDoubles.h"
-#include "platform/system/XdgOpenLauncher.h"
+#include "platform/posix/XdgOpenLauncher.h"
 
 namespace tarnwell::test {
 namespace {

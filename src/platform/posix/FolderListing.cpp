@@ -1,4 +1,4 @@
-#include "platform/system/FolderListing.h"
+#include "platform/FolderListing.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "platform/system/RunLock.h"
+#include "platform/RunLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 
 namespace tarnwell {
 

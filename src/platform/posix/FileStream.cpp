@@ -1,4 +1,4 @@
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

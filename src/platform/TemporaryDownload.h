@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ByteSink.h"
-#include "platform/system/NativeFile.h"
+#include "platform/NativeFile.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "utils/BusyCursor.h"
+#include "platform/BusyCursor.h"
 
 #include <QCoreApplication>
 #include <QCursor>

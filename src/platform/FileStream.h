@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/system/NativeFile.h"
+#include "platform/NativeFile.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {

@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include "platform/http/HttpErrors.h"
+#include <string>
 
 namespace tarnwell {
 
-// The system's socket calls that the client makes itself, and its error codes
+// The system's socket calls that the HTTP client makes itself, and its error codes
 // in the form in which socket failures are reported.
 
 // A new socket that no started program inherits; CURL_SOCKET_BAD on failure.
@@ -17,7 +17,12 @@ void ShutdownSocket(curl_socket_t socket) noexcept;
 
 // The system's code for a connection that the peer reset.
 extern const int kConnectionResetError;
-// The system's error code as a Windows socket error code and description.
-EIdSocketError SocketErrorFor(int systemError);
+// A socket failure as Windows names it: its Windows socket error code and
+// description, whatever the system.
+struct SocketError {
+  int code = 0;
+  std::string description;
+};
+SocketError SocketErrorFor(int systemError);
 
 }  // namespace tarnwell

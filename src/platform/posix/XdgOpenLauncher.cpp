@@ -1,4 +1,4 @@
-#include "platform/system/XdgOpenLauncher.h"
+#include "platform/posix/XdgOpenLauncher.h"
 
 #include <spawn.h>
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "platform/system/TemporaryDownload.h"
+#include "platform/TemporaryDownload.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/FileStream.h"
+#include "platform/FileStream.h"
 
 namespace tarnwell {
 

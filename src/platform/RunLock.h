@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system/NativeFile.h"
+#include "platform/NativeFile.h"
 
 namespace tarnwell {
 

@@ -1,4 +1,4 @@
-#include "platform/system/SteadyClock.h"
+#include "platform/posix/SteadyClock.h"
 
 #include <chrono>
 #include <thread>

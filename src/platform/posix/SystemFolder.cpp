@@ -1,4 +1,4 @@
-#include "utils/ShellFolders.h"
+#include "platform/SystemFolder.h"
 
 namespace tarnwell {
 
