@@ -100,8 +100,8 @@ UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashs
     return UserChoice::Close;
   }
   MailTarget mail = ConfiguredMail(perUserFolder_);
-  TerminalReportActions actions(TerminalReportContext{programPath_.stem().string(), report, file, perUserFolder_,
-                                                      std::move(mail.recipient), std::move(mail.makeRoutes)},
+  TerminalReportActions actions(ReportContext{programPath_.stem().string(), report, file, perUserFolder_,
+                                              std::move(mail.recipient), std::move(mail.makeRoutes)},
                                 terminal);
   return RunTerminalErrorBox(terminal, title, boxText, actions);
 }
