@@ -100,8 +100,8 @@ UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashs
     return UserChoice::Close;
   }
   MailTarget mail = ConfiguredMail(perUserFolder_);
-  TerminalReportActions actions(TerminalReportContext{programPath_.stem().string(), report, file, perUserFolder_,
-                                                      std::move(mail.recipient), std::move(mail.makeRoutes)},
+  TerminalReportActions actions(ReportContext{programPath_.stem().string(), report, file, perUserFolder_,
+                                              std::move(mail.recipient), std::move(mail.makeRoutes)},
                                 terminal);
   return RunTerminalErrorBox(terminal, title, boxText, actions);
 }
@@ -182,8 +182,9 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     return UserChoice::Close;
   }
   MailTarget mail = ConfiguredMail(perUserFolder_);
-  ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt, screenshot,
-                                      perUserFolder_, std::move(mail.recipient), std::move(mail.makeRoutes)});
+  ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt, perUserFolder_,
+                                      std::move(mail.recipient), std::move(mail.makeRoutes)},
+                        screenshot);
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
                &actions);
   QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });

@@ -2,53 +2,40 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "crashhandler/mail/ContactMemory.h"
-#include "crashhandler/mail/MailRoute.h"
+#include "crashhandler/actions/ReportContext.h"
+#include "crashhandler/actions/ReportFlow.h"
+#include "crashhandler/actions/ReportFrontEnd.h"
 
 namespace tarnwell {
 
 class TerminalSession;
 
-// What the terminal's Save and Mail work on: the report as it stands, where
-// the bug report file keeps it, and where the mail goes.
-struct TerminalReportContext {
-  std::string appName;
-  std::string report;
-  std::optional<std::filesystem::path> reportFile;  // where the report was saved, if it was
-  std::filesystem::path perUserFolder;              // remembered contact
-  std::string recipient;
-  // The mail routes in order; made when a mail is sent.
-  std::function<std::vector<std::unique_ptr<MailRoute>>()> makeRoutes;
-};
-
 // "Save Bug Report" and "Mail Bug Report" as prompts on a terminal, which
-// must outlive it.
-class TerminalReportActions {
+// must outlive it: the file path is typed (the default in the current
+// folder), the stages are lines, and no screenshot is offered.
+class TerminalReportActions : private ReportFrontEnd {
  public:
-  TerminalReportActions(TerminalReportContext context, TerminalSession& terminal);
+  TerminalReportActions(ReportContext context, TerminalSession& terminal);
 
-  // Save assistant, the updated report saved in place, then a file path
-  // asked for (the default in the current folder) and the report written
-  // there. False when cancelled or failed.
-  bool Save();
-  // Send assistant, the updated report saved in place, then the routes in
-  // order, each stage as a line; every route failing says so. False when
-  // cancelled or failed.
-  bool Mail();
-
-  const std::string& Report() const noexcept { return context_.report; }
+  bool Save() { return flow_.Save(); }
+  bool Mail() { return flow_.Mail(); }
+  const std::string& Report() const noexcept { return flow_.Report(); }
 
  private:
-  std::optional<std::filesystem::path> AskSavePath();
+  SaveChecks ChosenFileChecks() const override;
+  std::optional<AssistantOutput> RunAssistant(const crashsettings::AssistantInfo& assistant,
+                                              const ContactMemory& memory, bool withScreenshot) override;
+  std::optional<std::filesystem::path> AskSaveFile(const std::string& appName) override;
+  bool AskReplace(const std::filesystem::path& file) override;
+  bool ShowSending(const std::function<bool(const StageReport&)>& send) override;
+  void ShowFailure(const std::string& text) override;
+  void ShowNotice(const std::string& text) override;
 
-  TerminalReportContext context_;
   TerminalSession& terminal_;
-  ContactMemory memory_;
+  ReportFlow flow_;
 };
 
 }  // namespace tarnwell

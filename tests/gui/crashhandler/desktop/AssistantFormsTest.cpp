@@ -243,8 +243,9 @@ class AssistantFormsTest : public QObject {
     const auto saved = SaveBugReport({base}, "bugreport.txt", SampleReport(), 512000);
     QVERIFY(earlier && saved);
     const std::string before = ReadAll(saved->file);
-    ReportActions actions(ReportContext{"tarnwell-updater", saved->report, saved->file, QImage(), base / "user",
-                                        "support@dolvin.example", {}});
+    ReportActions actions(ReportContext{"tarnwell-updater", saved->report, saved->file, base / "user",
+                                        "support@dolvin.example", {}},
+                          QImage());
     {
       ModalScript script({FillContact(QStringLiteral("ada@example.org")), Press("cancelButton")});
       QVERIFY(!actions.Save(nullptr));

@@ -24,8 +24,8 @@ const std::string kReport =
 using test::PipedTerminal;
 using test::RecordingMailRoute;
 
-TerminalReportContext Context(const test::TempDir& dir, std::vector<MailMessage>& sent, std::vector<bool> routes) {
-  return TerminalReportContext{"tarnwell-updater", kReport, std::nullopt, dir.Path(), "support@dolvin.example",
+ReportContext Context(const test::TempDir& dir, std::vector<MailMessage>& sent, std::vector<bool> routes) {
+  return ReportContext{"tarnwell-updater", kReport, std::nullopt, dir.Path(), "support@dolvin.example",
                                [&sent, routes] {
                                  std::vector<std::unique_ptr<MailRoute>> made;
                                  for (const bool succeeds : routes) made.push_back(std::make_unique<RecordingMailRoute>(succeeds, &sent));
@@ -86,7 +86,7 @@ TEST(TerminalReportActionsTest, SaveWritesTheChosenFileButNeverOverTheBugReportF
   // report file refused, then a new file.
   PipedTerminal terminal("Ada\nada@example.org\n\n\n\nskip\n" + reportFile.string() + "\n" + chosen.string() + "\n");
   std::vector<MailMessage> sent;
-  TerminalReportContext context = Context(dir, sent, {});
+  ReportContext context = Context(dir, sent, {});
   context.reportFile = reportFile;
   TerminalReportActions actions(std::move(context), terminal.Session());
   EXPECT_TRUE(actions.Save());
