@@ -9,7 +9,6 @@ Every wait has a deadline; each case ends every process it started.
 """
 
 import fcntl
-import hashlib
 import os
 import pty
 import re
@@ -23,7 +22,12 @@ import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SUPPORT_DIR = os.path.join(HERE, "..", "support")
 SERVICE_TOOL = os.path.join(HERE, "..", "..", "tools", "reference-service", "reference-service.sh")
+sys.path.insert(0, SUPPORT_DIR)
+from firmware_folder import folder_state, md5_of  # noqa: E402
+from launch_record import settled_launches  # noqa: E402
+
 NEW_NAME = "dolvin-firmware-1.0.bin"
 OLD_NAME = "dolvin-firmware-0.9.bin"
 NEW_SIZE = 2 * 1024 * 1024
@@ -37,11 +41,6 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def md5_of(path):
-    with open(path, "rb") as f:
-        return hashlib.md5(f.read()).hexdigest()
 
 
 class Terminal:
@@ -123,11 +122,7 @@ class Case:
             os.makedirs(os.path.join(self.work, d))
         self.firmware_dir = os.path.join(self.work, "data", "Dolvin", "Tarnwell Updater", "Files")
         self.launch_record = os.path.join(self.work, "launches.txt")
-        opener = os.path.join(self.work, "bin", "xdg-open")
-        with open(opener, "w") as f:
-            f.write("#!/bin/sh\n# Records each launch instead of opening anything.\n"
-                    "printf '%%s\\n' \"$*\" >>'%s'\n" % self.launch_record)
-        os.chmod(opener, 0o755)
+        shutil.copy(os.path.join(SUPPORT_DIR, "recording-xdg-open.sh"), os.path.join(self.work, "bin", "xdg-open"))
         self.service = None
         self.stub = None
         self.log_start = 0
@@ -159,7 +154,7 @@ class Case:
     def start_stub_service(self, mode):
         """The end-to-end cases' misbehaving service (500: every request fails)."""
         port_file = os.path.join(self.work, "stub.port")
-        stub = subprocess.Popen(["perl", os.path.join(HERE, "stub_service.pl"), mode, port_file,
+        stub = subprocess.Popen([sys.executable, os.path.join(SUPPORT_DIR, "stub_service.py"), mode, port_file,
                                  os.path.join(self.work, "stub.log")], start_new_session=True)
         self.stub = stub
         deadline = time.monotonic() + DEADLINE_S
@@ -208,18 +203,10 @@ class Case:
         return [line for line in self.requests() if "GET /files/" in line and ".minisig" not in line]
 
     def folder_state(self):
-        if not os.path.isdir(self.firmware_dir):
-            return []
-        return sorted((name, os.path.getsize(os.path.join(self.firmware_dir, name)),
-                       md5_of(os.path.join(self.firmware_dir, name))) for name in os.listdir(self.firmware_dir))
+        return folder_state(self.firmware_dir)
 
     def launches(self):
-        # A launch is spawned, not awaited.
-        time.sleep(1)
-        if not os.path.exists(self.launch_record):
-            return []
-        with open(self.launch_record) as f:
-            return f.read().splitlines()
+        return settled_launches(self.launch_record)
 
     def env(self):
         env = {
@@ -230,6 +217,7 @@ class Case:
             "LANG": "C.UTF-8",
             "TERM": "xterm",
             "TARNWELL_UPDATE_SERVICE": self.url,
+            "TARNWELL_LAUNCH_RECORD": self.launch_record,
         }
         for v in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "CI"):
             if v in os.environ:

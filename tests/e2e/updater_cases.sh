@@ -32,8 +32,7 @@ case_current_shows_exists_dialog() {
   press "$window" Escape
   expect_exit 0
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 # ExistsDialog by keyboard: focus starts on its first command link.
@@ -79,8 +78,7 @@ case_unreachable_service_fails() {
   press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a failed run ended with exit code 0"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 # A vendor's build (this one trusts the demo key) opens a download only once
@@ -105,8 +103,7 @@ case_unsigned_download_refused() {
   press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a refused download ended with exit code 0"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 case_silent_nothing_newer() {
@@ -118,8 +115,7 @@ case_silent_nothing_newer() {
   expect_exit 0
   [ "$(mapped_window_count)" = 0 ] || fail "a silent run with nothing newer showed a window"
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 case_silent_newer_yes() {

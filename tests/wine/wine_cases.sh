@@ -57,11 +57,6 @@ launches() {
   tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null || true
 }
 
-expect_nothing_changed() {
-  [ "$(folder_state)" = "$1" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
-}
-
 case_download() {
   setup_newer_available --limit-rate 128k
   local old_md5 window
