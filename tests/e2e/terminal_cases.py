@@ -50,6 +50,8 @@ class Terminal:
         self.master, self.slave = pty.openpty()
         # A terminal of a usual size: 100 columns.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x1e\x00\x64\x00\x00\x00\x00\x00")
+        # The mode to come back to, read before the program can change it.
+        self.mode_at_start = self.stty()
         self.screen = b""
         self.seen = 0  # where expect_next looks from
         self.process = subprocess.Popen(
@@ -67,12 +69,23 @@ class Terminal:
             except OSError:
                 pass
 
+    def _drain(self):
+        """Reads everything the ended program wrote: a mark written after it,
+        on the same side, arrives behind the last of it."""
+        mark = b"<tarnwell-drained>"
+        os.write(self.slave, mark)
+        deadline = time.monotonic() + DEADLINE_S
+        while mark not in self.screen:
+            check(time.monotonic() < deadline, "the terminal did not pass on what the program wrote")
+            self._read(0.1)
+        self.screen = self.screen.replace(mark, b"")
+
     def expect(self, text):
         data = text.encode()
         deadline = time.monotonic() + DEADLINE_S
         while data not in self.screen:
             if self.process.poll() is not None:
-                self._read(0.2)  # what it wrote last
+                self._drain()
                 check(data in self.screen, "the program ended (%s) before showing %r:\n%s"
                       % (self.process.returncode, text, self.text()))
                 return
@@ -84,8 +97,11 @@ class Terminal:
         data = text.encode()
         deadline = time.monotonic() + DEADLINE_S
         while self.screen.find(data, self.seen) < 0:
-            check(self.process.poll() is None or self.screen.find(data, self.seen) >= 0,
-                  "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+            if self.process.poll() is not None:
+                self._drain()
+                check(self.screen.find(data, self.seen) >= 0,
+                      "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+                break
             check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
             self._read(0.1)
         self.seen = self.screen.find(data, self.seen) + len(data)
@@ -98,7 +114,7 @@ class Terminal:
         while self.process.poll() is None:
             check(time.monotonic() < deadline, "the program did not end:\n" + self.text())
             self._read(0.1)
-        self._read(0.2)
+        self._drain()
         return self.process.returncode
 
     def text(self):
@@ -245,7 +261,7 @@ def case_download_with_progress(c):
     # 2 MiB at 512 KiB/s: four seconds of progress, a few refreshes.
     c.setup_newer_available("--limit-rate", "512k")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
     screen = t.text()
     for text in ("Tarnwell Updater\r\nDownloading Firmware\r\nA new version of the firmware has been found",
@@ -266,7 +282,7 @@ def case_ctrl_c_cancels_download(c):
     c.setup_newer_available("--limit-rate", "64k")
     old_state = c.folder_state()
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Time remaining: ")
     t.send("\x03")
     check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
@@ -279,7 +295,7 @@ def case_ctrl_c_cancels_download(c):
 def case_terminated_download_restores_terminal(c):
     c.setup_newer_available("--limit-rate", "64k")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Time remaining: ")
     check(t.stty() != before, "keys should be read unechoed during the download")
     t.process.send_signal(signal.SIGTERM)
@@ -304,7 +320,7 @@ def case_exists_three_way_choice(c):
             os.remove(c.launch_record)
         c.mark_log()
         t = c.in_terminal()
-        before = t.stty()
+        before = t.mode_at_start
         t.expect("  3. Cancel\r\n     Don't run or redownload the firmware file. Close the Tarnwell Updater.\r\n"
                  "Your choice (1-3, Enter = 1): ")
         t.send(keys)
@@ -319,7 +335,7 @@ def case_silent_prompt_answered_no(c):
     c.setup_newer_available()
     old_state = c.folder_state()
     t = c.in_terminal("/silentcheck")
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Information\r\nA new firmware update is available for your Dolvin product. "
              "Would you like to download it now?\r\nYes/No (Enter = Yes): ")
     t.send("n")
@@ -383,7 +399,7 @@ def case_crash_full_box_show_save_close(c):
     bug_report = c.install_program()
     chosen = os.path.join(c.work, "home", "saved-report.txt")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect_next(FULL_BOX)
     check(os.path.exists(bug_report), "the report is not in the file before the box")
 
