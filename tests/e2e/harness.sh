@@ -10,8 +10,10 @@ set -euo pipefail
 readonly E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly E2E_SERVICE_TOOL=$E2E_SOURCE_DIR/../../tools/reference-service/reference-service.sh
 readonly E2E_SUPPORT_DIR=$E2E_SOURCE_DIR/../support
-readonly E2E_WINDOW_TIMEOUT_S=${E2E_WINDOW_TIMEOUT_S:-30}
-readonly E2E_PROGRAM_TIMEOUT_S=90
+# Waits on the program are longer by this factor in a slower (sanitizer) build.
+readonly E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
+readonly E2E_WINDOW_TIMEOUT_S=$((${E2E_WINDOW_TIMEOUT_S:-30} * E2E_TIME_SCALE))
+readonly E2E_PROGRAM_TIMEOUT_S=$((90 * E2E_TIME_SCALE))
 
 E2E_NAME=""
 E2E_WORK=""
@@ -363,6 +365,16 @@ partial_downloads() {
   (cd "$FIRMWARE_DIR" 2>/dev/null && shopt -s nullglob && for f in .tarnwell-download-*; do
     [ -s "$f" ] && printf '%s\n' "$f"
   done) || true
+}
+
+# wait_for_partial_download: until a download in progress has written to its
+# hidden file.
+wait_for_partial_download() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -n "$(partial_downloads)" ]; do
+    ((SECONDS < deadline)) || fail "no download in progress: $(folder_state)"
+    sleep 0.1
+  done
 }
 
 get_status() {

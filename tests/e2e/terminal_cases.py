@@ -31,7 +31,8 @@ from launch_record import settled_launches  # noqa: E402
 NEW_NAME = "dolvin-firmware-1.0.bin"
 OLD_NAME = "dolvin-firmware-0.9.bin"
 NEW_SIZE = 2 * 1024 * 1024
-DEADLINE_S = 60
+# Waits on the program are longer by this factor in a slower (sanitizer) build.
+DEADLINE_S = 60 * int(os.environ.get("E2E_TIME_SCALE", "1"))
 
 
 class Failure(Exception):

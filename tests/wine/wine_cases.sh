@@ -141,8 +141,7 @@ case_cancel_download() {
   before=$(folder_state)
   run_updater
   window=$(find_window '^Tarnwell Updater$')
-  sleep 2.5
-  [ -n "$(partial_downloads)" ] || fail "no download in progress: $(folder_state)"
+  wait_for_partial_download
   press "$window" Escape
   expect_exit 0
   expect_nothing_changed "$before"
