@@ -282,10 +282,12 @@ expect_exit() {
 # find_window TITLE_REGEX: the id of the first visible window whose title
 # matches, once it is on screen.
 find_window() {
-  local ids
+  local ids start=$SECONDS
   ids=$(DISPLAY=$E2E_DISPLAY timeout "$E2E_WINDOW_TIMEOUT_S" \
     xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) ||
     fail "no window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+  # How long a slow build on a busy machine takes, for the log.
+  note "window /$1/ after $((SECONDS - start)) s" >&2
   head -n1 <<<"$ids"
 }
 
