@@ -24,6 +24,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT_DIR = os.path.join(HERE, "..", "support")
 SERVICE_TOOL = os.path.join(HERE, "..", "..", "tools", "reference-service", "reference-service.sh")
+# The shared fixtures are imported from the source tree, which stays clean.
+sys.dont_write_bytecode = True
 sys.path.insert(0, SUPPORT_DIR)
 from firmware_folder import folder_state, md5_of  # noqa: E402
 from launch_record import settled_launches  # noqa: E402
