@@ -31,6 +31,13 @@ expect_only_new_file_launched() {
     fail "expected one launch of the new file, got: $(launches)"
 }
 
+# expect_nothing_changed STATE: the folder still holds STATE (a folder_state
+# taken before the run), and nothing was launched.
+expect_nothing_changed() {
+  [ "$(folder_state)" = "$1" ] || fail "the folder changed: $(folder_state)"
+  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
 # expect_query_for DIGESTS: the md5 values the program asked for, one a line.
 expect_query_for() {
   [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"

@@ -9,8 +9,11 @@ set -euo pipefail
 
 readonly E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly E2E_SERVICE_TOOL=$E2E_SOURCE_DIR/../../tools/reference-service/reference-service.sh
-readonly E2E_WINDOW_TIMEOUT_S=${E2E_WINDOW_TIMEOUT_S:-30}
-readonly E2E_PROGRAM_TIMEOUT_S=90
+readonly E2E_SUPPORT_DIR=$E2E_SOURCE_DIR/../support
+# Waits on the program are longer by this factor in a slower (sanitizer) build.
+readonly E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
+readonly E2E_WINDOW_TIMEOUT_S=$((${E2E_WINDOW_TIMEOUT_S:-30} * E2E_TIME_SCALE))
+readonly E2E_PROGRAM_TIMEOUT_S=$((90 * E2E_TIME_SCALE))
 
 E2E_NAME=""
 E2E_WORK=""
@@ -147,12 +150,7 @@ stop_private_programs() {
 }
 
 install_recording_xdg_open() {
-  cat >"$E2E_WORK/bin/xdg-open" <<EOF
-#!/bin/sh
-# Records each launch, one line per call, instead of opening anything.
-printf '%s\n' "\$*" >>'$LAUNCH_RECORD'
-EOF
-  chmod +x "$E2E_WORK/bin/xdg-open"
+  cp "$E2E_SUPPORT_DIR/recording-xdg-open.sh" "$E2E_WORK/bin/xdg-open"
 }
 
 start_xvfb() {
@@ -199,11 +197,11 @@ start_service() {
   note "service at $SERVICE_URL"
 }
 
-# start_stub_service MODE: a misbehaving service of our own (stub_service.pl);
+# start_stub_service MODE: a misbehaving service of our own (stub_service.py);
 # sets SERVICE_URL. Its request lines go to $E2E_WORK/stub.log.
 start_stub_service() {
   local deadline=$((SECONDS + 10))
-  perl "$E2E_SOURCE_DIR/stub_service.pl" "$1" "$E2E_WORK/stub.port" "$E2E_WORK/stub.log" &
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/stub.port" "$E2E_WORK/stub.log" &
   E2E_STUB_PID=$!
   until [ -s "$E2E_WORK/stub.port" ]; do
     running "$E2E_STUB_PID" || fail "the stub service ended at start"
@@ -251,6 +249,7 @@ run_updater() {
     "QT_QPA_PLATFORM=xcb"
     "LANG=C.UTF-8"
     "TARNWELL_UPDATE_SERVICE=$SERVICE_URL"
+    "TARNWELL_LAUNCH_RECORD=$LAUNCH_RECORD"
   )
   local v
   for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
@@ -283,10 +282,12 @@ expect_exit() {
 # find_window TITLE_REGEX: the id of the first visible window whose title
 # matches, once it is on screen.
 find_window() {
-  local ids
+  local ids start=$SECONDS
   ids=$(DISPLAY=$E2E_DISPLAY timeout "$E2E_WINDOW_TIMEOUT_S" \
     xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) ||
     fail "no window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+  # How long a slow build on a busy machine takes, for the log.
+  note "window /$1/ after $((SECONDS - start)) s" >&2
   head -n1 <<<"$ids"
 }
 
@@ -349,19 +350,16 @@ mapped_window_count() {
   grep -c '^MapNotify' "$E2E_WORK/xev.log" || true
 }
 
-# Launches recorded by the fake xdg-open. A launch is spawned, not awaited,
-# so give it a moment to arrive after the program has ended.
+# Launches recorded by the recording xdg-open, once the program's last
+# process has ended.
 launches() {
-  sleep 1
-  cat "$LAUNCH_RECORD" 2>/dev/null || true
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/launch_record.py" "$LAUNCH_RECORD"
 }
 
 # folder_state: name, size and digest of every file in the firmware folder,
 # hidden ones included, so that a leftover download shows.
 folder_state() {
-  (cd "$FIRMWARE_DIR" 2>/dev/null && shopt -s dotglob nullglob && for f in *; do
-    [ -e "$f" ] && printf '%s %s %s\n' "$f" "$(stat -c %s -- "$f")" "$(md5sum <"$f" | cut -d' ' -f1)"
-  done) || true
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/firmware_folder.py" "$FIRMWARE_DIR"
 }
 
 # partial_downloads: the hidden files a download in progress writes.
@@ -369,6 +367,16 @@ partial_downloads() {
   (cd "$FIRMWARE_DIR" 2>/dev/null && shopt -s nullglob && for f in .tarnwell-download-*; do
     [ -s "$f" ] && printf '%s\n' "$f"
   done) || true
+}
+
+# wait_for_partial_download: until a download in progress has written to its
+# hidden file.
+wait_for_partial_download() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -n "$(partial_downloads)" ]; do
+    ((SECONDS < deadline)) || fail "no download in progress: $(folder_state)"
+    sleep 0.1
+  done
 }
 
 get_status() {

@@ -9,7 +9,6 @@ Every wait has a deadline; each case ends every process it started.
 """
 
 import fcntl
-import hashlib
 import os
 import pty
 import re
@@ -23,11 +22,19 @@ import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SUPPORT_DIR = os.path.join(HERE, "..", "support")
 SERVICE_TOOL = os.path.join(HERE, "..", "..", "tools", "reference-service", "reference-service.sh")
+# The shared fixtures are imported from the source tree, which stays clean.
+sys.dont_write_bytecode = True
+sys.path.insert(0, SUPPORT_DIR)
+from firmware_folder import folder_state, md5_of  # noqa: E402
+from launch_record import settled_launches  # noqa: E402
+
 NEW_NAME = "dolvin-firmware-1.0.bin"
 OLD_NAME = "dolvin-firmware-0.9.bin"
 NEW_SIZE = 2 * 1024 * 1024
-DEADLINE_S = 60
+# Waits on the program are longer by this factor in a slower (sanitizer) build.
+DEADLINE_S = 60 * int(os.environ.get("E2E_TIME_SCALE", "1"))
 
 
 class Failure(Exception):
@@ -39,11 +46,6 @@ def check(condition, message):
         raise Failure(message)
 
 
-def md5_of(path):
-    with open(path, "rb") as f:
-        return hashlib.md5(f.read()).hexdigest()
-
-
 class Terminal:
     """The program on the far side of a pseudo-terminal, as its controlling terminal."""
 
@@ -51,6 +53,8 @@ class Terminal:
         self.master, self.slave = pty.openpty()
         # A terminal of a usual size: 100 columns.
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x1e\x00\x64\x00\x00\x00\x00\x00")
+        # The mode to come back to, read before the program can change it.
+        self.mode_at_start = self.stty()
         self.screen = b""
         self.seen = 0  # where expect_next looks from
         self.process = subprocess.Popen(
@@ -68,12 +72,23 @@ class Terminal:
             except OSError:
                 pass
 
+    def _drain(self):
+        """Reads everything the ended program wrote: a mark written after it,
+        on the same side, arrives behind the last of it."""
+        mark = b"<tarnwell-drained>"
+        os.write(self.slave, mark)
+        deadline = time.monotonic() + DEADLINE_S
+        while mark not in self.screen:
+            check(time.monotonic() < deadline, "the terminal did not pass on what the program wrote")
+            self._read(0.1)
+        self.screen = self.screen.replace(mark, b"")
+
     def expect(self, text):
         data = text.encode()
         deadline = time.monotonic() + DEADLINE_S
         while data not in self.screen:
             if self.process.poll() is not None:
-                self._read(0.2)  # what it wrote last
+                self._drain()
                 check(data in self.screen, "the program ended (%s) before showing %r:\n%s"
                       % (self.process.returncode, text, self.text()))
                 return
@@ -85,8 +100,11 @@ class Terminal:
         data = text.encode()
         deadline = time.monotonic() + DEADLINE_S
         while self.screen.find(data, self.seen) < 0:
-            check(self.process.poll() is None or self.screen.find(data, self.seen) >= 0,
-                  "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+            if self.process.poll() is not None:
+                self._drain()
+                check(self.screen.find(data, self.seen) >= 0,
+                      "the program ended (%s) before showing %r:\n%s" % (self.process.returncode, text, self.text()))
+                break
             check(time.monotonic() < deadline, "the terminal did not show %r; it shows:\n%s" % (text, self.text()))
             self._read(0.1)
         self.seen = self.screen.find(data, self.seen) + len(data)
@@ -99,7 +117,7 @@ class Terminal:
         while self.process.poll() is None:
             check(time.monotonic() < deadline, "the program did not end:\n" + self.text())
             self._read(0.1)
-        self._read(0.2)
+        self._drain()
         return self.process.returncode
 
     def text(self):
@@ -123,11 +141,7 @@ class Case:
             os.makedirs(os.path.join(self.work, d))
         self.firmware_dir = os.path.join(self.work, "data", "Dolvin", "Tarnwell Updater", "Files")
         self.launch_record = os.path.join(self.work, "launches.txt")
-        opener = os.path.join(self.work, "bin", "xdg-open")
-        with open(opener, "w") as f:
-            f.write("#!/bin/sh\n# Records each launch instead of opening anything.\n"
-                    "printf '%%s\\n' \"$*\" >>'%s'\n" % self.launch_record)
-        os.chmod(opener, 0o755)
+        shutil.copy(os.path.join(SUPPORT_DIR, "recording-xdg-open.sh"), os.path.join(self.work, "bin", "xdg-open"))
         self.service = None
         self.stub = None
         self.log_start = 0
@@ -159,7 +173,7 @@ class Case:
     def start_stub_service(self, mode):
         """The end-to-end cases' misbehaving service (500: every request fails)."""
         port_file = os.path.join(self.work, "stub.port")
-        stub = subprocess.Popen(["perl", os.path.join(HERE, "stub_service.pl"), mode, port_file,
+        stub = subprocess.Popen([sys.executable, os.path.join(SUPPORT_DIR, "stub_service.py"), mode, port_file,
                                  os.path.join(self.work, "stub.log")], start_new_session=True)
         self.stub = stub
         deadline = time.monotonic() + DEADLINE_S
@@ -208,18 +222,10 @@ class Case:
         return [line for line in self.requests() if "GET /files/" in line and ".minisig" not in line]
 
     def folder_state(self):
-        if not os.path.isdir(self.firmware_dir):
-            return []
-        return sorted((name, os.path.getsize(os.path.join(self.firmware_dir, name)),
-                       md5_of(os.path.join(self.firmware_dir, name))) for name in os.listdir(self.firmware_dir))
+        return folder_state(self.firmware_dir)
 
     def launches(self):
-        # A launch is spawned, not awaited.
-        time.sleep(1)
-        if not os.path.exists(self.launch_record):
-            return []
-        with open(self.launch_record) as f:
-            return f.read().splitlines()
+        return settled_launches(self.launch_record)
 
     def env(self):
         env = {
@@ -230,6 +236,7 @@ class Case:
             "LANG": "C.UTF-8",
             "TERM": "xterm",
             "TARNWELL_UPDATE_SERVICE": self.url,
+            "TARNWELL_LAUNCH_RECORD": self.launch_record,
         }
         for v in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "CI"):
             if v in os.environ:
@@ -257,7 +264,7 @@ def case_download_with_progress(c):
     # 2 MiB at 512 KiB/s: four seconds of progress, a few refreshes.
     c.setup_newer_available("--limit-rate", "512k")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
     screen = t.text()
     for text in ("Tarnwell Updater\r\nDownloading Firmware\r\nA new version of the firmware has been found",
@@ -278,7 +285,7 @@ def case_ctrl_c_cancels_download(c):
     c.setup_newer_available("--limit-rate", "64k")
     old_state = c.folder_state()
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Time remaining: ")
     t.send("\x03")
     check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
@@ -291,7 +298,7 @@ def case_ctrl_c_cancels_download(c):
 def case_terminated_download_restores_terminal(c):
     c.setup_newer_available("--limit-rate", "64k")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Time remaining: ")
     check(t.stty() != before, "keys should be read unechoed during the download")
     t.process.send_signal(signal.SIGTERM)
@@ -316,7 +323,7 @@ def case_exists_three_way_choice(c):
             os.remove(c.launch_record)
         c.mark_log()
         t = c.in_terminal()
-        before = t.stty()
+        before = t.mode_at_start
         t.expect("  3. Cancel\r\n     Don't run or redownload the firmware file. Close the Tarnwell Updater.\r\n"
                  "Your choice (1-3, Enter = 1): ")
         t.send(keys)
@@ -331,7 +338,7 @@ def case_silent_prompt_answered_no(c):
     c.setup_newer_available()
     old_state = c.folder_state()
     t = c.in_terminal("/silentcheck")
-    before = t.stty()
+    before = t.mode_at_start
     t.expect("Information\r\nA new firmware update is available for your Dolvin product. "
              "Would you like to download it now?\r\nYes/No (Enter = Yes): ")
     t.send("n")
@@ -395,7 +402,7 @@ def case_crash_full_box_show_save_close(c):
     bug_report = c.install_program()
     chosen = os.path.join(c.work, "home", "saved-report.txt")
     t = c.in_terminal()
-    before = t.stty()
+    before = t.mode_at_start
     t.expect_next(FULL_BOX)
     check(os.path.exists(bug_report), "the report is not in the file before the box")
 

@@ -3,8 +3,8 @@
 # update service, driven by keystrokes.
 #
 #   updater_cases.sh CASE PROGRAM ARTEFACTS_DIR
-# The crash box comes after the report, whose unwinding of a sanitizer build
-# can take half a minute on a busy machine.
+# The crash box comes after the report, whose unwinding takes a while on a
+# busy machine.
 E2E_WINDOW_TIMEOUT_S=120
 source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/firmware_fixtures.sh"
@@ -32,8 +32,7 @@ case_current_shows_exists_dialog() {
   press "$window" Escape
   expect_exit 0
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 # ExistsDialog by keyboard: focus starts on its first command link.
@@ -79,8 +78,7 @@ case_unreachable_service_fails() {
   press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a failed run ended with exit code 0"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 # A vendor's build (this one trusts the demo key) opens a download only once
@@ -105,8 +103,7 @@ case_unsigned_download_refused() {
   press_close "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a refused download ended with exit code 0"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 case_silent_nothing_newer() {
@@ -118,8 +115,7 @@ case_silent_nothing_newer() {
   expect_exit 0
   [ "$(mapped_window_count)" = 0 ] || fail "a silent run with nothing newer showed a window"
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$before"
 }
 
 case_silent_newer_yes() {
@@ -154,31 +150,26 @@ case_cancel_slow_download() {
   old_state=$(folder_state)
   run_updater
   window=$(find_window '^Tarnwell Updater$')
-  # The dialog repaints only at its once-a-second refresh.
-  sleep 2.5
+  wait_for_partial_download
+  # The dialog repaints only at its once-a-second refresh; for the picture.
+  sleep 1.5
   screenshot "$window" download-dialog
-  [ -n "$(partial_downloads)" ] || fail "no download in progress: $(folder_state)"
   press "$window" Escape
   expect_exit 0
   # Nothing else changes: no partial file stays, the older one is untouched.
-  [ "$(folder_state)" = "$old_state" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  expect_nothing_changed "$old_state"
 }
 
 # A run killed mid-download loses nothing, and the next run clears what it
 # left and completes.
 case_killed_mid_download() {
   setup_newer_available --limit-rate 256k
-  local old_state old_md5 deadline
+  local old_state old_md5
   old_state=$(folder_state)
   old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
   run_updater
   find_window '^Tarnwell Updater$' >/dev/null
-  deadline=$((SECONDS + 20))
-  until [ -n "$(partial_downloads)" ]; do
-    ((SECONDS < deadline)) || fail "no partial download appeared: $(folder_state)"
-    sleep 0.1
-  done
+  wait_for_partial_download
   kill -KILL "$E2E_PROGRAM_PID"
   expect_exit 137
   grep -qxF "$old_state" <(folder_state) || fail "the older file changed: $(folder_state)"
@@ -204,7 +195,7 @@ case_downloads_page_link() {
   # "here" sits just after "Click " at the start of the footer line, the
   # window's last line of text.
   DISPLAY=$E2E_DISPLAY xdotool mousemove --window "$window" 57 $((HEIGHT - 14)) click 1
-  deadline=$((SECONDS + 10))
+  deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
   until [ "$(cat "$LAUNCH_RECORD" 2>/dev/null)" = "$page" ]; do
     ((SECONDS < deadline)) ||
       fail "no launch of $page after clicking at (57, $((HEIGHT - 14))) of a ${WIDTH}x$HEIGHT dialog; got: $(launches)"

@@ -57,11 +57,6 @@ launches() {
   tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null || true
 }
 
-expect_nothing_changed() {
-  [ "$(folder_state)" = "$1" ] || fail "the folder changed: $(folder_state)"
-  [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
-}
-
 case_download() {
   setup_newer_available --limit-rate 128k
   local old_md5 window
@@ -146,8 +141,7 @@ case_cancel_download() {
   before=$(folder_state)
   run_updater
   window=$(find_window '^Tarnwell Updater$')
-  sleep 2.5
-  [ -n "$(partial_downloads)" ] || fail "no download in progress: $(folder_state)"
+  wait_for_partial_download
   press "$window" Escape
   expect_exit 0
   expect_nothing_changed "$before"
