@@ -191,6 +191,7 @@ class FixedProxySource : public ProxySource {
 class FixedRegistryView : public RegistryView {
  public:
   std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override;
+  std::string SystemFolder() const override { return {}; }
   std::map<std::string, std::string> shellFolders;  // value name to path
 };
 
