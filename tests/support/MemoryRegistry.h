@@ -30,6 +30,12 @@ class MemoryRegistry : public RegistryView {
     return std::make_unique<Key>(it->second);
   }
 
+  // Adds the key when it is missing.
+  void SetValue(RegistryRoot root, const std::string& path, const std::string& name,
+                std::optional<std::string> value) {
+    keys_[{root, CanonicalRegistryPath(path)}][name] = std::move(value);
+  }
+
   void SetSystemFolder(std::string folder) { systemFolder_ = std::move(folder); }
   std::string SystemFolder() const override { return systemFolder_; }
 
