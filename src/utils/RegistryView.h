@@ -31,6 +31,10 @@ class RegistryView {
   // do not matter. Returns nullptr when the key cannot be opened.
   virtual std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root,
                                                        const std::string& path) const = 0;
+  // The folder of the system's own programs, ending in the path separator;
+  // "" when the system does not say. The shell-folder lookup names it
+  // beside the registry's folders.
+  virtual std::string SystemFolder() const = 0;
 };
 
 // The form in which two key paths that name the same key compare equal:

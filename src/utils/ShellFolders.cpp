@@ -76,9 +76,9 @@ std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
 std::string GetShellFolder(TShellFolderKind kind, const RegistryView& registry) {
   switch (kind) {
     case TShellFolderKind::sfSystem:
-      return GetSystemFolder();
+      return registry.SystemFolder();
     case TShellFolderKind::sfWindows:
-      return GetWindowsFolder();
+      return GetWindowsFolder(registry);
     case TShellFolderKind::sfQuickLaunch:
       return QuickLaunchFolder(registry);
     default:
@@ -99,8 +99,8 @@ bool ShellFolderExists(TShellFolderKind kind, const RegistryView& registry) {
   return std::filesystem::is_directory(PathFromText(path), ec);
 }
 
-std::string GetWindowsFolder() {
-  std::string path = GetSystemFolder();
+std::string GetWindowsFolder(const RegistryView& registry) {
+  std::string path = registry.SystemFolder();
   if (!path.empty() && path.back() == kPathDelim) path.pop_back();
   const auto last = path.find_last_of(std::string{kPathDelim, ':'});
   path.erase(last == std::string::npos ? 0 : last + 1);

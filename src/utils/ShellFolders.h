@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/SystemFolder.h"
 #include "utils/RegistryView.h"
 
 namespace tarnwell {
@@ -63,7 +62,8 @@ inline constexpr const char* kMapGroupsKey =
 // The folder's path ending in exactly one kPathDelim, or "" when it is not
 // recorded (missing key or value, an empty or unreadable value, a kind above
 // 37). The all-users kinds (26..37) read RegistryRoot::LocalMachine, all
-// others RegistryRoot::CurrentUser; sfSystem and sfWindows read no registry.
+// others RegistryRoot::CurrentUser; sfSystem and sfWindows read no
+// registry key: they come from registry.SystemFolder().
 std::string GetShellFolder(TShellFolderKind kind, const RegistryView& registry);
 
 // True when GetShellFolder(kind) names an existing directory.
@@ -74,7 +74,7 @@ bool ShellFolderExists(TShellFolderKind kind, const RegistryView& registry);
 std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
                                const std::string& defaultValue);
 
-// The parent of GetSystemFolder(), ending in kPathDelim.
-std::string GetWindowsFolder();
+// The parent of registry.SystemFolder(), ending in kPathDelim.
+std::string GetWindowsFolder(const RegistryView& registry);
 
 }  // namespace tarnwell

@@ -134,6 +134,12 @@ std::unique_ptr<RegistryKey> XdgRegistryView::OpenKeyReadOnly(RegistryRoot root,
                                                                          : CommonShellFolders());
 }
 
+std::string XdgRegistryView::SystemFolder() const {
+  // Where a Linux system keeps its own programs (/bin is a link to it on
+  // Debian).
+  return "/usr/bin/";
+}
+
 std::optional<std::string> XdgRegistryView::BaseDirectory(const std::string& variable,
                                                           const std::string& fallback) const {
   // Relative values are invalid by the XDG rules and count as unset.

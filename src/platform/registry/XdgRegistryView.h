@@ -29,6 +29,7 @@ class XdgRegistryView : public RegistryView {
 
   std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root,
                                                const std::string& path) const override;
+  std::string SystemFolder() const override;
 
  private:
   using Values = std::map<std::string, std::string>;

@@ -61,4 +61,15 @@ std::unique_ptr<RegistryKey> Win32RegistryView::OpenKeyReadOnly(RegistryRoot roo
   return std::make_unique<Win32RegistryKey>(UniqueKey(key));
 }
 
+std::string Win32RegistryView::SystemFolder() const {
+  const UINT needed = ::GetSystemDirectoryW(nullptr, 0);
+  if (needed == 0) return {};
+  std::vector<wchar_t> buffer(needed);
+  const UINT length = ::GetSystemDirectoryW(buffer.data(), needed);
+  if (length == 0 || length >= needed) return {};
+  std::string path = TextFromWide(std::wstring(buffer.data(), length));
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
 }  // namespace tarnwell

@@ -11,6 +11,7 @@ namespace tarnwell {
 class Win32RegistryView : public RegistryView {
  public:
   std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override;
+  std::string SystemFolder() const override;
 };
 
 }  // namespace tarnwell

@@ -146,10 +146,10 @@ TEST(ShellFolders, QuickLaunchFallsBackOnlyWhenItsKeyOpens) {
 
 TEST(ShellFolders, SystemAndWindowsFoldersReadNoRegistry) {
   MemoryRegistry registry;
+  registry.SetSystemFolder("/usr/bin/");
   EXPECT_EQ(GetShellFolder(K::sfSystem, registry), "/usr/bin/");
   EXPECT_EQ(GetShellFolder(K::sfWindows, registry), "/usr/");
-  EXPECT_EQ(GetSystemFolder(), "/usr/bin/");
-  EXPECT_EQ(GetWindowsFolder(), "/usr/");
+  EXPECT_EQ(GetWindowsFolder(registry), "/usr/");
   EXPECT_TRUE(registry.Opened().empty());
 }
 

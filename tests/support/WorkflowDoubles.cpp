@@ -124,31 +124,6 @@ std::unique_ptr<HttpClient> ScriptedHttpFactory::Create() {
   return client;
 }
 
-namespace {
-
-class FixedKey : public RegistryKey {
- public:
-  explicit FixedKey(const std::map<std::string, std::string>& values) : values_(values) {}
-  bool ValueExists(const std::string& name) const override { return values_.count(name) > 0; }
-  std::string ReadString(const std::string& name) const override {
-    auto found = values_.find(name);
-    if (found == values_.end()) throw ERegistryException("Invalid data type for '" + name + "'");
-    return found->second;
-  }
-
- private:
-  const std::map<std::string, std::string>& values_;
-};
-
-}  // namespace
-
-std::unique_ptr<RegistryKey> FixedRegistryView::OpenKeyReadOnly(RegistryRoot root, const std::string& path) const {
-  if (root != RegistryRoot::CurrentUser || CanonicalRegistryPath(path) != CanonicalRegistryPath(kShellFoldersKey)) {
-    return nullptr;
-  }
-  return std::make_unique<FixedKey>(shellFolders);
-}
-
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -156,7 +131,11 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   return names;
 }
 
-WorkflowRig::WorkflowRig() { registry.shellFolders["Local AppData"] = temp.Path().string(); }
+WorkflowRig::WorkflowRig() { SetShellFolder("Local AppData", temp.Path().string()); }
+
+void WorkflowRig::SetShellFolder(const std::string& valueName, const std::string& path) {
+  registry.SetValue(RegistryRoot::CurrentUser, kShellFoldersKey, valueName, path);
+}
 
 std::string WorkflowRig::FirmwareFolder() const {
   return (temp.Path() / "Dolvin" / "Tarnwell Updater" / "Files").string() + kPathDelim;

@@ -71,6 +71,12 @@ TEST(XdgRegistryView, AMissingDataHomeIsCreatedPrivateAndSoExists) {
   EXPECT_EQ(rights, std::filesystem::perms::owner_all);
 }
 
+TEST(XdgRegistryView, TheSystemFolderIsUsrBin) {
+  const XdgRegistryView view(LookupIn({}), "/home/someone");
+  EXPECT_EQ(view.SystemFolder(), "/usr/bin/");
+  EXPECT_EQ(GetWindowsFolder(view), "/usr/");
+}
+
 TEST(XdgRegistryView, OnlyTheShellFoldersKeysExist) {
   const XdgRegistryView view(LookupIn({{"XDG_DATA_DIRS", "relative:/opt/share:/usr/share"}}),
                              "/home/someone");

@@ -22,8 +22,8 @@ TEST(FirmwareStore, TheFolderLiesUnderLocalAppDataAndIsCreatedWithItsParents) {
 
 TEST(FirmwareStore, WithoutLocalAppDataTheFolderLiesUnderAppData) {
   WorkflowRig rig;
-  rig.registry.shellFolders["Local AppData"] = (rig.temp.Path() / "missing").string();
-  rig.registry.shellFolders["AppData"] = (rig.temp.Path() / "roaming").string();
+  rig.SetShellFolder("Local AppData", (rig.temp.Path() / "missing").string());
+  rig.SetShellFolder("AppData", (rig.temp.Path() / "roaming").string());
   auto app = rig.Make();
   const std::string expected = (rig.temp.Path() / "roaming").string() + "/Dolvin/Tarnwell Updater/Files/";
   EXPECT_EQ(app->GetFilesFolder(), expected);
@@ -78,8 +78,8 @@ TEST(FirmwareStore, AFolderThatCannotBeMadeFailsTheListing) {
   // Both bases are a plain file, so nothing can be created beneath them.
   const fs::path file = rig.temp.Path() / "not-a-folder";
   WriteFile(file, "");
-  rig.registry.shellFolders["Local AppData"] = file.string();
-  rig.registry.shellFolders["AppData"] = file.string();
+  rig.SetShellFolder("Local AppData", file.string());
+  rig.SetShellFolder("AppData", file.string());
   auto app = rig.Make();
   const std::string folder = file.string() + "/Dolvin/Tarnwell Updater/Files/";
 

@@ -334,7 +334,7 @@ TEST(UpdateCheck, ASecondRunWhileOneIsRunningEndsAtOnceAndTouchesNothing) {
     auto app = rig.Make();
     // The second run, another login script, starts while the first downloads.
     WorkflowRig second;
-    second.registry.shellFolders["Local AppData"] = rig.temp.Path().string();
+    second.SetShellFolder("Local AppData", rig.temp.Path().string());
     std::vector<std::string> namesDuringSecond;
     rig.pump.atPump[1] = [&] {
       auto other = second.Make();

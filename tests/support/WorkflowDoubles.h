@@ -1,7 +1,8 @@
 #pragma once
 
 // Doubles at the workflow's seams: scripted task dialogs and HTTP clients, a
-// recording shell, a fake clock and pump, a fixed proxy source and registry.
+// recording shell, a fake clock and pump, a fixed proxy source; the registry
+// is the in-memory one.
 
 #include <cstdint>
 #include <deque>
@@ -21,8 +22,8 @@
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
+#include "MemoryRegistry.h"
 #include "TempDir.h"
-#include "utils/RegistryView.h"
 #include "utils/ShellFolders.h"
 
 namespace tarnwell::test {
@@ -187,13 +188,6 @@ class FixedProxySource : public ProxySource {
   InternetProxyInfo setting;
 };
 
-// A registry holding only the current user's shell folders given.
-class FixedRegistryView : public RegistryView {
- public:
-  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override;
-  std::map<std::string, std::string> shellFolders;  // value name to path
-};
-
 // A fresh temporary folder, removed with its contents at the end.
 using tarnwell::test::ReadFile;
 using tarnwell::test::TempDir;
@@ -208,6 +202,8 @@ struct WorkflowRig {
   WorkflowRig();
 
   std::string FirmwareFolder() const;  // ends in "/"
+  // Records the current user's shell folder under its value name.
+  void SetShellFolder(const std::string& valueName, const std::string& path);
   std::unique_ptr<TApplicationData> Make();
 
   TempDir temp;
@@ -215,7 +211,7 @@ struct WorkflowRig {
   ScriptedHttpFactory http;
   RecordingLauncher shell;
   FixedProxySource proxy;
-  FixedRegistryView registry;
+  MemoryRegistry registry;
   FakeClock clock;
   FakePump pump;
   std::string serviceUrl = "http://127.0.0.1/downloads/getfile.aspx?md5=";

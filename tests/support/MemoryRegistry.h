@@ -12,7 +12,8 @@
 namespace tarnwell::test {
 
 // A registry held in memory. A value without text (std::nullopt) stands for
-// one of a non-text type. Records every key that was asked for.
+// one of a non-text type. Records every key that was asked for. The system
+// folder is "" until set.
 class MemoryRegistry : public RegistryView {
  public:
   using Values = std::map<std::string, std::optional<std::string>>;
@@ -28,6 +29,15 @@ class MemoryRegistry : public RegistryView {
     if (it == keys_.end()) return nullptr;
     return std::make_unique<Key>(it->second);
   }
+
+  // Adds the key when it is missing.
+  void SetValue(RegistryRoot root, const std::string& path, const std::string& name,
+                std::optional<std::string> value) {
+    keys_[{root, CanonicalRegistryPath(path)}][name] = std::move(value);
+  }
+
+  void SetSystemFolder(std::string folder) { systemFolder_ = std::move(folder); }
+  std::string SystemFolder() const override { return systemFolder_; }
 
   const std::vector<std::pair<RegistryRoot, std::string>>& Opened() const { return opened_; }
 
@@ -49,6 +59,7 @@ class MemoryRegistry : public RegistryView {
   };
 
   std::map<std::pair<RegistryRoot, std::string>, Values> keys_;
+  std::string systemFolder_;
   mutable std::vector<std::pair<RegistryRoot, std::string>> opened_;
 };
 

@@ -1,0 +1,5 @@
+# The tests of this folder that hold on every system: the Linux build and the
+# Windows build both compile this list.
+set(TARNWELL_UTILS_UNIT_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FormatDurationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UrlDecodeTest.cpp)
