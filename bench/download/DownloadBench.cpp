@@ -38,9 +38,9 @@ int DownloadWithClient(const std::string& url, const std::string& path) {
   std::uint32_t lastRefresh = 0;
   std::int64_t refreshes = 0;
   const auto ticks = [] {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   };
   client.OnWorkBegin = [&](tarnwell::HttpClient&, tarnwell::TWorkMode, std::int64_t) { lastRefresh = ticks(); };
   client.OnWork = [&](tarnwell::HttpClient&, tarnwell::TWorkMode mode, std::int64_t) {
@@ -77,7 +77,9 @@ Measure InChild(Child child) {
   Measure measure;
   measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   measure.maxRssKiB = usage.ru_maxrss;
-  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   measure.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
   measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return measure;
@@ -151,8 +153,8 @@ int main(int argc, char** argv) {
   std::printf("size %.0f MiB, %d rounds\n", mib, rounds);
   const char* names[2] = {"client", "curl  "};
   for (int i = 0; i < 2; ++i) {
-    std::printf("%s: median %.3f s (%.0f MiB/s), median cpu %.3f s, peak RSS %ld KiB\n", names[i],
-                median[i].seconds, mib / median[i].seconds, median[i].cpuSeconds, median[i].maxRssKiB);
+    std::printf("%s: median %.3f s (%.0f MiB/s), median cpu %.3f s, peak RSS %ld KiB\n", names[i], median[i].seconds,
+                mib / median[i].seconds, median[i].cpuSeconds, median[i].maxRssKiB);
   }
   std::printf("time ratio client/curl (medians): wall %.3f, cpu %.3f\n", median[0].seconds / median[1].seconds,
               median[0].cpuSeconds / median[1].cpuSeconds);

@@ -61,8 +61,8 @@ void CopyPath(std::array<char, N>& field, const std::string& text) {
 
 }  // namespace
 
-std::string MinimalReportText(const std::string& programPath, const std::string& className,
-                              const std::string& message, bool freeze, const std::vector<std::uint64_t>& frames) {
+std::string MinimalReportText(const std::string& programPath, const std::string& className, const std::string& message,
+                              bool freeze, const std::vector<std::uint64_t>& frames) {
   namespace layout = reportlayout;
   std::string stack;
   std::vector<std::string> keys;
@@ -140,7 +140,8 @@ void FallbackReport::AppendForSignal(const char* signalName, const char* message
     const int dir = ::open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) continue;
     ::flock(dir, LOCK_EX);
-    const int fd = ::openat(dir, crashsettings::BugRepFile.data(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd =
+        ::openat(dir, crashsettings::BugRepFile.data(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       text.WriteTo(fd);
       ::backtrace_symbols_fd(frames, count, fd);

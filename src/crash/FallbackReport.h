@@ -39,7 +39,7 @@ class FallbackReport {
 };
 
 // The text of a minimal report (exposed for tests).
-std::string MinimalReportText(const std::string& programPath, const std::string& className,
-                              const std::string& message, bool freeze, const std::vector<std::uint64_t>& frames);
+std::string MinimalReportText(const std::string& programPath, const std::string& className, const std::string& message,
+                              bool freeze, const std::vector<std::uint64_t>& frames);
 
 }  // namespace tarnwell

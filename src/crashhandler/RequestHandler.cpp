@@ -123,7 +123,8 @@ std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) 
   std::string report;
   std::thread builder([&] {
     report = BuildReportHere(request);
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   PleaseWaitBox wait;
   QTimer::singleShot(kWaitBoxDelayMs, &wait, [&wait] { wait.show(); });
@@ -142,8 +143,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   const bool display =
       (request.frontEnd == BoxFrontEnd::Desktop || request.frontEnd == BoxFrontEnd::NotChosen) && EnsureApplication();
   const std::unique_ptr<TerminalSession> terminal = inTerminal ? TerminalSession::ForStandardStreams() : nullptr;
-  const auto& group = request.kind == FailureKind::Freeze ? crashsettings::Gn
-                                                          : ChooseFilterGroup(SplitClassNames(request.classNames));
+  const auto& group =
+      request.kind == FailureKind::Freeze ? crashsettings::Gn : ChooseFilterGroup(SplitClassNames(request.classNames));
   const std::string boxText =
       request.kind == FailureKind::Freeze ? message : Expand(crashsettings::ExceptMsg, "%exceptMsg%", message);
 
@@ -157,14 +158,14 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     if (terminal && crashsettings::PlWaitBox) terminal->Write(std::string(crashsettings::PlWaitBoxText) + "\n");
     report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
     if (crashsettings::AutoSave) {
-      saved = SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
+      saved =
+          SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
     }
     if (saved) report = saved->report;
   }
 
   if (terminal) {
-    return AskInTerminal(*terminal, group, title, boxText, report,
-                         saved ? std::optional(saved->file) : std::nullopt);
+    return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt);
   }
   if (!display) {
     std::cerr << title << ": " << boxText << '\n';
@@ -182,8 +183,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     return UserChoice::Close;
   }
   MailTarget mail = ConfiguredMail(perUserFolder_);
-  ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt, perUserFolder_,
-                                      std::move(mail.recipient), std::move(mail.makeRoutes)},
+  ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt,
+                                      perUserFolder_, std::move(mail.recipient), std::move(mail.makeRoutes)},
                         screenshot);
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
                &actions);

@@ -40,8 +40,8 @@ class RequestHandler {
   std::string BuildReportWithWaitBox(const CrashRequest& request);
   std::string BuildReportHere(const CrashRequest& request);
   bool EnsureApplication();
-  UserChoice AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group,
-                           const std::string& title, const std::string& boxText, const std::string& report,
+  UserChoice AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group, const std::string& title,
+                           const std::string& boxText, const std::string& report,
                            const std::optional<std::filesystem::path>& file);
 
   pid_t program_;

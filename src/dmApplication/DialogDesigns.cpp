@@ -77,9 +77,8 @@ TaskDialogSettings ExistsDialogDesign() {
       {"Run existing firmware file",
        "Run the firmware file that already exists on your computer from the last update you ran.", 100,
        kResultRunExisting, false, false},
-      {"Redownload firmware file",
-       "Redownload the latest firmware file, launching the file after download completes.", 101, kResultRedownload,
-       false, false},
+      {"Redownload firmware file", "Redownload the latest firmware file, launching the file after download completes.",
+       101, kResultRedownload, false, false},
       {"Cancel", "Don't run or redownload the firmware file. Close the Tarnwell Updater.", 102, kResultCancel, true,
        false},
   };
@@ -90,12 +89,10 @@ TaskDialogSettings SilentPromptDesign() {
   TaskDialogSettings s;
   s.Title = "Information";
   s.MainIcon = TaskDialogIcon::Information;
-  s.Content =
-      "A new firmware update is available for your Dolvin product. Would you like to download it now?";
+  s.Content = "A new firmware update is available for your Dolvin product. Would you like to download it now?";
   s.Modal = true;
   s.AllowCancel = true;
-  s.CommonButtons = {{"&Yes", "", kResultYes, kResultYes, false, true},
-                     {"&No", "", kResultNo, kResultNo, true, false}};
+  s.CommonButtons = {{"&Yes", "", kResultYes, kResultYes, false, true}, {"&No", "", kResultNo, kResultNo, true, false}};
   return s;
 }
 

@@ -29,14 +29,13 @@ std::int64_t TruncatedMilliseconds(double estimate) {
 // within the bar's integer range.
 int TruncatedPercent(std::int64_t count, std::int64_t total) {
   const WideInt percent = WideInt{count} * 100 / total;
-  return static_cast<int>(std::clamp<WideInt>(percent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<WideInt>(percent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
 
-std::string TApplicationData::FormatTimeRemaining(const std::string& duration) {
-  return "Time remaining: " + duration;
-}
+std::string TApplicationData::FormatTimeRemaining(const std::string& duration) { return "Time remaining: " + duration; }
 
 void TApplicationData::DownloaderWorkBegin(HttpClient& /*sender*/, TWorkMode mode, std::int64_t workCountMax) {
   if (mode != TWorkMode::wmRead) return;

@@ -38,7 +38,8 @@ std::ptrdiff_t IndexOfSameFile(const TStringList& list, const std::string& targe
   for (std::size_t i = 0; i < list.Count(); ++i) {
     if (!SameTextIgnoringCase(list[i], target)) continue;
     std::error_code ec;
-    if (list[i] == target || std::filesystem::equivalent(PathFromText(list[i]), PathFromText(target), ec)) return static_cast<std::ptrdiff_t>(i);
+    if (list[i] == target || std::filesystem::equivalent(PathFromText(list[i]), PathFromText(target), ec))
+      return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
 }
@@ -147,11 +148,8 @@ void TApplicationData::OfferExistingFile() {
       // the desktop open something else.
       if (const std::string existing = GetExistingFirmwareFile(); !existing.empty()) seams_.Shell.Open(existing);
       break;
-    case kResultRedownload:
-      RequestUpdate(kNoFileFingerprint);
-      break;
-    default:
-      break;
+    case kResultRedownload: RequestUpdate(kNoFileFingerprint); break;
+    default: break;
   }
 }
 

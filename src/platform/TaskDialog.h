@@ -34,7 +34,7 @@ struct TaskDialogSettings {
   bool Modal = false;         // Show returns only once the window has closed
   bool CommandLinks = false;  // custom buttons as command links (caption and note)
   bool AllowMinimize = false;
-  bool AllowCancel = true;    // close box; showing sets the result to 2
+  bool AllowCancel = true;  // close box; showing sets the result to 2
   bool ExpandoVisible = false;
   std::string ExpandoShowText;  // expander caption while collapsed
   std::string ExpandoHideText;  // expander caption while expanded

@@ -27,13 +27,13 @@ class Exception : public std::exception {
 }  // namespace tarnwell
 
 // Declares an exception class that only adds its name to the chain.
-#define TARNWELL_EXCEPTION(Name, Base)                                     \
-  class Name : public Base {                                               \
-   public:                                                                 \
-    using Base::Base;                                                      \
-    std::vector<std::string_view> ClassNames() const override {            \
-      std::vector<std::string_view> names{#Name};                          \
-      for (auto ancestor : Base::ClassNames()) names.push_back(ancestor);  \
-      return names;                                                        \
-    }                                                                      \
+#define TARNWELL_EXCEPTION(Name, Base)                                    \
+  class Name : public Base {                                              \
+   public:                                                                \
+    using Base::Base;                                                     \
+    std::vector<std::string_view> ClassNames() const override {           \
+      std::vector<std::string_view> names{#Name};                         \
+      for (auto ancestor : Base::ClassNames()) names.push_back(ancestor); \
+      return names;                                                       \
+    }                                                                     \
   }

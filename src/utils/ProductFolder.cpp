@@ -4,9 +4,7 @@
 
 namespace tarnwell {
 
-std::string ProductSubfolder() {
-  return std::string("Dolvin") + kPathDelim + "Tarnwell Updater" + kPathDelim;
-}
+std::string ProductSubfolder() { return std::string("Dolvin") + kPathDelim + "Tarnwell Updater" + kPathDelim; }
 
 std::optional<std::string> ProductFolder(const RegistryView& registry) {
   const TShellFolderKind base = ShellFolderExists(TShellFolderKind::sfLocalAppData, registry)

@@ -9,9 +9,8 @@ std::string CanonicalRegistryPath(std::string_view path) {
   if (first == std::string_view::npos) return {};
   path = path.substr(first, path.find_last_not_of('\\') - first + 1);
   std::string out(path);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
   return out;
 }
 

@@ -29,8 +29,7 @@ class RegistryView {
   virtual ~RegistryView() = default;
   // Key paths use "\" between names; leading and trailing "\" and letter case
   // do not matter. Returns nullptr when the key cannot be opened.
-  virtual std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root,
-                                                       const std::string& path) const = 0;
+  virtual std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const = 0;
   // The folder of the system's own programs, ending in the path separator;
   // "" when the system does not say. The shell-folder lookup names it
   // beside the registry's folders.

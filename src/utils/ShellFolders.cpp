@@ -13,13 +13,44 @@ namespace {
 // Value names under kShellFoldersKey, indexed by kind. The quick-launch and
 // the two registry-free kinds have none here.
 constexpr std::array<std::string_view, 38> kValueNames{
-    "Administrative Tools", "AppData", "Cache", "CD Burning", "Cookies", "Desktop",
-    "Favorites", "Fonts", "History", "Local AppData", "Local Settings", "My Music",
-    "My Pictures", "My Video", "NetHood", "Personal", "PrintHood", "Programs",
-    "Recent", "SendTo", "Start Menu", "Startup", "Templates", "",
-    "", "", "Common Administrative Tools", "Common AppData", "Common Desktop",
-    "Common Documents", "Common Favorites", "Common Programs", "Common Start Menu",
-    "Common Startup", "Common Templates", "CommonMusic", "CommonPictures", "CommonVideo",
+    "Administrative Tools",
+    "AppData",
+    "Cache",
+    "CD Burning",
+    "Cookies",
+    "Desktop",
+    "Favorites",
+    "Fonts",
+    "History",
+    "Local AppData",
+    "Local Settings",
+    "My Music",
+    "My Pictures",
+    "My Video",
+    "NetHood",
+    "Personal",
+    "PrintHood",
+    "Programs",
+    "Recent",
+    "SendTo",
+    "Start Menu",
+    "Startup",
+    "Templates",
+    "",
+    "",
+    "",
+    "Common Administrative Tools",
+    "Common AppData",
+    "Common Desktop",
+    "Common Documents",
+    "Common Favorites",
+    "Common Programs",
+    "Common Start Menu",
+    "Common Startup",
+    "Common Templates",
+    "CommonMusic",
+    "CommonPictures",
+    "CommonVideo",
 };
 
 static_assert(kValueNames[static_cast<std::size_t>(TShellFolderKind::sfTemplates)] == "Templates");
@@ -63,8 +94,7 @@ std::string QuickLaunchFolder(const RegistryView& registry) {
 
 }  // namespace
 
-std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
-                               const std::string& defaultValue) {
+std::string ReadRegistryString(const RegistryKey& key, const std::string& name, const std::string& defaultValue) {
   try {
     if (key.ValueExists(name)) return key.ReadString(name);
   } catch (const std::exception&) {
@@ -75,14 +105,10 @@ std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
 
 std::string GetShellFolder(TShellFolderKind kind, const RegistryView& registry) {
   switch (kind) {
-    case TShellFolderKind::sfSystem:
-      return registry.SystemFolder();
-    case TShellFolderKind::sfWindows:
-      return GetWindowsFolder(registry);
-    case TShellFolderKind::sfQuickLaunch:
-      return QuickLaunchFolder(registry);
-    default:
-      break;
+    case TShellFolderKind::sfSystem: return registry.SystemFolder();
+    case TShellFolderKind::sfWindows: return GetWindowsFolder(registry);
+    case TShellFolderKind::sfQuickLaunch: return QuickLaunchFolder(registry);
+    default: break;
   }
   const auto key = registry.OpenKeyReadOnly(RootOf(kind), kShellFoldersKey);
   if (!key) return {};

@@ -56,8 +56,7 @@ inline constexpr char kPathDelim = static_cast<char>(std::filesystem::path::pref
 // Registry keys the shell records its folders under.
 inline constexpr const char* kShellFoldersKey =
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
-inline constexpr const char* kMapGroupsKey =
-    "\\Software\\MicroSoft\\Windows\\CurrentVersion\\GrpConv\\MapGroups\\";
+inline constexpr const char* kMapGroupsKey = "\\Software\\MicroSoft\\Windows\\CurrentVersion\\GrpConv\\MapGroups\\";
 
 // The folder's path ending in exactly one kPathDelim, or "" when it is not
 // recorded (missing key or value, an empty or unreadable value, a kind above
@@ -71,8 +70,7 @@ bool ShellFolderExists(TShellFolderKind kind, const RegistryView& registry);
 
 // The text of the value, or defaultValue when it is missing or cannot be read
 // as text. Never throws.
-std::string ReadRegistryString(const RegistryKey& key, const std::string& name,
-                               const std::string& defaultValue);
+std::string ReadRegistryString(const RegistryKey& key, const std::string& name, const std::string& defaultValue);
 
 // The parent of registry.SystemFolder(), ending in kPathDelim.
 std::string GetWindowsFolder(const RegistryView& registry);

@@ -32,14 +32,13 @@ std::string UrlDecode(const std::string& s) {
       out += '%';
       ++i;
     } else if (i + 2 >= in.size()) {
-      throw EWebBrokerException("Error decoding URL style (%XX) encoded string at position " +
-                                std::to_string(i + 1));
+      throw EWebBrokerException("Error decoding URL style (%XX) encoded string at position " + std::to_string(i + 1));
     } else {
       const auto high = HexDigit(in[i + 1]);
       const auto low = HexDigit(in[i + 2]);
       if (!high || !low) {
-        throw EConvertError("Invalid URL encoded character (" + std::string(in.substr(i, 3)) +
-                            ") at position " + std::to_string(i + 1));
+        throw EConvertError("Invalid URL encoded character (" + std::string(in.substr(i, 3)) + ") at position " +
+                            std::to_string(i + 1));
       }
       out += static_cast<char>(*high * 16 + *low);
       i += 2;

@@ -23,7 +23,9 @@ TEST(Win32RegistryView, ReadsTextValuesAndRefusesOthers) {
   // Leading and trailing separators and letter case do not matter.
   const auto key = registry.OpenKeyReadOnly(RegistryRoot::CurrentUser, "\\software\\TARNWELL TESTS\\View\\");
   ASSERT_NE(key, nullptr);
-  EXPECT_EQ(key->ReadString("Plain"), "C:\\Data\\\xC3\x9Cn\xC3\xAF" "code");
+  EXPECT_EQ(key->ReadString("Plain"),
+            "C:\\Data\\\xC3\x9Cn\xC3\xAF"
+            "code");
   EXPECT_EQ(key->ReadString("Expandable"), "%USERPROFILE%\\x");  // read as stored, never expanded
   EXPECT_EQ(key->ReadString("Empty"), "");
   EXPECT_TRUE(key->ValueExists("Number"));

@@ -22,8 +22,7 @@ class MemoryRegistry : public RegistryView {
     keys_[{root, CanonicalRegistryPath(path)}] = std::move(values);
   }
 
-  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root,
-                                               const std::string& path) const override {
+  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override {
     opened_.emplace_back(root, path);
     const auto it = keys_.find({root, CanonicalRegistryPath(path)});
     if (it == keys_.end()) return nullptr;
@@ -31,8 +30,7 @@ class MemoryRegistry : public RegistryView {
   }
 
   // Adds the key when it is missing.
-  void SetValue(RegistryRoot root, const std::string& path, const std::string& name,
-                std::optional<std::string> value) {
+  void SetValue(RegistryRoot root, const std::string& path, const std::string& name, std::optional<std::string> value) {
     keys_[{root, CanonicalRegistryPath(path)}][name] = std::move(value);
   }
 

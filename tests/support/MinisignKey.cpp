@@ -14,8 +14,8 @@ MinisignKey::MinisignKey(const std::string& name) : folder_(dir_.Path()), name_(
 
 std::string MinisignKey::Sign(const std::filesystem::path& file, bool legacy) const {
   const auto signature = folder_ / "signature.minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", SecretFile().string(), "-x", signature.string(),
-                                "-m", file.string()};
+  std::vector<std::string> argv{"minisign",         "-S", "-s",         SecretFile().string(), "-x",
+                                signature.string(), "-m", file.string()};
   if (legacy) argv.push_back("-l");
   Run(argv);
   return ReadFile(signature);

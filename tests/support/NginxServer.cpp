@@ -14,29 +14,56 @@ std::string Config(const std::filesystem::path& dir, int port, int tlsPort) {
   if (::geteuid() == 0) config += "user root;\n";
   config +=
       "worker_processes 1;\n"
-      "error_log " + d + "/error.log info;\n"
+      "error_log " +
+      d +
+      "/error.log info;\n"
       "events { worker_connections 64; }\n"
       "http {\n"
-      "  access_log " + d + "/access.log;\n"
-      "  client_body_temp_path " + d + "/tmp/body;\n"
-      "  proxy_temp_path " + d + "/tmp/proxy;\n"
-      "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
-      "  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
-      "  scgi_temp_path " + d + "/tmp/scgi;\n"
+      "  access_log " +
+      d +
+      "/access.log;\n"
+      "  client_body_temp_path " +
+      d +
+      "/tmp/body;\n"
+      "  proxy_temp_path " +
+      d +
+      "/tmp/proxy;\n"
+      "  fastcgi_temp_path " +
+      d +
+      "/tmp/fastcgi;\n"
+      "  uwsgi_temp_path " +
+      d +
+      "/tmp/uwsgi;\n"
+      "  scgi_temp_path " +
+      d +
+      "/tmp/scgi;\n"
       "  default_type application/octet-stream;\n"
       "  sendfile on;\n"
       "  server {\n"
-      "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-      "    root " + d + "/root;\n"
+      "    listen 127.0.0.1:" +
+      std::to_string(port) +
+      ";\n"
+      "    root " +
+      d +
+      "/root;\n"
       "    location /ssi/ { ssi on; ssi_types *; default_type text/plain; }\n"
       "  }\n";
   if (tlsPort != 0) {
-    config += "  server {\n"
-              "    listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;\n"
-              "    ssl_certificate " + d + "/cert.pem;\n"
-              "    ssl_certificate_key " + d + "/key.pem;\n"
-              "    root " + d + "/root;\n"
-              "  }\n";
+    config +=
+        "  server {\n"
+        "    listen 127.0.0.1:" +
+        std::to_string(tlsPort) +
+        " ssl;\n"
+        "    ssl_certificate " +
+        d +
+        "/cert.pem;\n"
+        "    ssl_certificate_key " +
+        d +
+        "/key.pem;\n"
+        "    root " +
+        d +
+        "/root;\n"
+        "  }\n";
   }
   config += "}\n";
   return config;
@@ -61,8 +88,8 @@ NginxServer::NginxServer(bool tls) {
     WriteFile(conf, Config(dir_.Path(), port_, tlsPort_));
     const std::string globals = "daemon off; pid " + (dir_.Path() / "nginx.pid").string() + ";";
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"nginx", "-p", dir_.Path().string(), "-e", (dir_.Path() / "error.log").string(),
-                                 "-c", conf.string(), "-g", globals},
+        std::vector<std::string>{"nginx", "-p", dir_.Path().string(), "-e", (dir_.Path() / "error.log").string(), "-c",
+                                 conf.string(), "-g", globals},
         dir_.Path() / "nginx.out");
     if (WaitUntilAccepting(port_, *process_) && (!tls || WaitUntilAccepting(tlsPort_, *process_))) return;
     process_.reset();

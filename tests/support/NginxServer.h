@@ -27,7 +27,6 @@ class NginxServer {
   std::string Url(const std::string& path) const;
   int TlsPort() const noexcept { return tlsPort_; }
 
-
  private:
   TempDir dir_;
   int port_ = 0;

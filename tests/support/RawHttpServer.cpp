@@ -123,8 +123,7 @@ void RawHttpServer::Serve(ScopedFd connection) {
       if (!SendAll(fd, chunk.bytes)) return;
     }
     switch (reply.after) {
-      case AfterReply::Close:
-        return;
+      case AfterReply::Close: return;
       case AfterReply::Reset: {
         const linger abort{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
@@ -137,8 +136,7 @@ void RawHttpServer::Serve(ScopedFd connection) {
           if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
         }
         return;
-      case AfterReply::Keep:
-        break;
+      case AfterReply::Keep: break;
     }
   }
 }

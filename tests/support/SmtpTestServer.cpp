@@ -21,9 +21,10 @@ SmtpTestServer::SmtpTestServer(const std::string& mode) {
   if (mode == "starttls") {
     const auto cert = Certificate();
     const auto key = folder_.Path() / "key.pem";
-    const int made = Run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                         "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" + key.string() +
-                         "' -out '" + cert.string() + "' >/dev/null 2>&1");
+    const int made =
+        Run("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+            "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" +
+            key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1");
     EXPECT_EQ(made, 0) << "openssl could not make the test certificate";
     argv.push_back(cert.string());
     argv.push_back(key.string());

@@ -15,7 +15,8 @@ TempDir::TempDir() {
   // No mkdtemp: a new name is taken by creating it, which fails if it exists.
   const auto base = std::filesystem::temp_directory_path();
   for (unsigned attempt = 0;; ++attempt) {
-    const auto candidate = base / ("tarnwell-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
+    const auto candidate =
+        base / ("tarnwell-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;

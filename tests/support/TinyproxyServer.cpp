@@ -15,8 +15,11 @@ TinyproxyServer::TinyproxyServer() {
                         "Timeout 30\n"
                         "MaxClients 16\n"
                         "LogLevel Info\n"
-                        "LogFile \"" + (dir_.Path() / "tinyproxy.log").string() + "\"\n"
-                        "PidFile \"" + (dir_.Path() / "tinyproxy.pid").string() + "\"\n");
+                        "LogFile \"" +
+                        (dir_.Path() / "tinyproxy.log").string() +
+                        "\"\n"
+                        "PidFile \"" +
+                        (dir_.Path() / "tinyproxy.pid").string() + "\"\n");
     process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"tinyproxy", "-d", "-c", conf.string()},
                                               dir_.Path() / "tinyproxy.out");
     if (WaitUntilAccepting(port_, *process_)) return;

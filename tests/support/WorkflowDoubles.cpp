@@ -109,7 +109,8 @@ void ScriptedHttpClient::Get(const std::string& url, ByteSink& sink) {
   }
   const bool cancelled = !connected_;
   if (OnWorkEnd) OnWorkEnd(*this, TWorkMode::wmRead);
-  if (script.failAfterBlocks && !cancelled) throw EScriptedNetworkError("Socket Error # 10054\r\nConnection reset by peer.");
+  if (script.failAfterBlocks && !cancelled)
+    throw EScriptedNetworkError("Socket Error # 10054\r\nConnection reset by peer.");
 }
 
 void ScriptedHttpClient::Disconnect() {
@@ -142,9 +143,9 @@ std::string WorkflowRig::FirmwareFolder() const {
 }
 
 std::unique_ptr<TApplicationData> WorkflowRig::Make() {
-  return std::make_unique<TApplicationData>(
-      TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump, serviceUrl, "http://127.0.0.1/fw_downloads.aspx",
-                        std::nullopt});
+  return std::make_unique<TApplicationData>(TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump,
+                                                              serviceUrl, "http://127.0.0.1/fw_downloads.aspx",
+                                                              std::nullopt});
 }
 
 }  // namespace tarnwell::test

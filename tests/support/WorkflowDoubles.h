@@ -88,9 +88,9 @@ ScriptedTaskDialog::Action CloseBox();
 
 // One stream transfer as the client would report it.
 struct TransferScript {
-  std::int64_t announced = 0;          // OnWorkBegin's count; 0 for none
-  std::vector<std::string> blocks;     // handed on in this order
-  bool failAfterBlocks = false;        // throw once every block was handed on
+  std::int64_t announced = 0;       // OnWorkBegin's count; 0 for none
+  std::vector<std::string> blocks;  // handed on in this order
+  bool failAfterBlocks = false;     // throw once every block was handed on
 };
 
 class ScriptedHttpFactory;

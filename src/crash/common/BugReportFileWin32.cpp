@@ -47,8 +47,8 @@ bool ReadWhole(const std::filesystem::path& path, std::string& out) {
 }
 
 bool WriteWhole(const std::filesystem::path& path, const std::string& text) {
-  const UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueHandle file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) return false;
   std::size_t done = 0;
   while (done < text.size()) {

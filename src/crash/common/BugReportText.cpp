@@ -26,7 +26,7 @@ std::optional<Identity> IdentityOf(const std::string& report) {
 
 bool Repeats(const Identity& a, const Identity& b) {
   if (a.freeze != b.freeze) return false;
-  if (a.freeze) return a.checksums == b.checksums;  // DupFreezeDef 2
+  if (a.freeze) return a.checksums == b.checksums;                              // DupFreezeDef 2
   return a.checksums[0] == b.checksums[0] && a.checksums[1] == b.checksums[1];  // DupExceptDef 1
 }
 

@@ -42,8 +42,8 @@ std::array<std::uint32_t, 3> CallStackChecksums(const std::vector<std::string>& 
   std::sort(others.begin(), others.end());
   std::string all = failing;
   for (const std::string& text : others) all += text;
-  return {Crc32(failingThread.empty() ? std::string_view() : std::string_view(failingThread.front())),
-          Crc32(failing), Crc32(all)};
+  return {Crc32(failingThread.empty() ? std::string_view() : std::string_view(failingThread.front())), Crc32(failing),
+          Crc32(all)};
 }
 
 }  // namespace tarnwell

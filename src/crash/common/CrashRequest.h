@@ -26,7 +26,7 @@ struct CrashRequest {
   std::uint32_t magic = kCrashRequestMagic;
   FailureKind kind = FailureKind::Exception;
   BoxFrontEnd frontEnd = BoxFrontEnd::NotChosen;  // stamped by HandlerLink::Ask
-  std::int32_t threadId = 0;  // the failing or frozen thread
+  std::int32_t threadId = 0;                      // the failing or frozen thread
   // Fatal signals: the signal, its si_code and fault address, and the
   // interrupted thread's registers as the kernel saved them.
   std::int32_t signal = 0;

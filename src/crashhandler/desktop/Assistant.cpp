@@ -7,9 +7,8 @@
 
 namespace tarnwell {
 
-std::optional<AssistantOutput> RunAssistant(const crashsettings::AssistantInfo& assistant,
-                                            const ContactMemory& memory, const QImage& screenshot,
-                                            QWidget* parent) {
+std::optional<AssistantOutput> RunAssistant(const crashsettings::AssistantInfo& assistant, const ContactMemory& memory,
+                                            const QImage& screenshot, QWidget* parent) {
   namespace cs = crashsettings;
   using Result = AssistantForm::Result;
   const QString title = ToQString(assistant.Title);

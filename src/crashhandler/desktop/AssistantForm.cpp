@@ -10,12 +10,9 @@
 
 namespace tarnwell {
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-AssistantForm::AssistantForm(const QString& assistantTitle, std::string_view heading, bool skipEnabled,
-                             QWidget* parent)
+AssistantForm::AssistantForm(const QString& assistantTitle, std::string_view heading, bool skipEnabled, QWidget* parent)
     : QDialog(parent) {
   namespace cs = crashsettings;
   setWindowTitle(assistantTitle);

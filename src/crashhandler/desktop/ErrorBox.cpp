@@ -68,10 +68,11 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
 
   if (send) connect(send, &QPushButton::clicked, this, &ErrorBox::MailReport);
   if (save) connect(save, &QPushButton::clicked, this, &ErrorBox::SaveReport);
-  if (show) connect(show, &QPushButton::clicked, this, [this] {
-    reportView_->setVisible(true);
-    QDialog::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-  });
+  if (show)
+    connect(show, &QPushButton::clicked, this, [this] {
+      reportView_->setVisible(true);
+      QDialog::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    });
   if (cont) connect(cont, &QPushButton::clicked, this, [this] { End(UserChoice::Continue); });
   if (restart) connect(restart, &QPushButton::clicked, this, [this] { End(UserChoice::Restart); });
   if (close) connect(close, &QPushButton::clicked, this, [this] { End(UserChoice::Close); });

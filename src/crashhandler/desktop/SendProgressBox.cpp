@@ -32,13 +32,14 @@ bool SendProgressBox::Run(const std::function<bool(const StageReport&)>& send) {
   QEventLoop loop;
   bool sent = false;
   const StageReport report = [this](SendStage stage) {
-    QMetaObject::invokeMethod(stage_, [label = stage_, text = StageText(stage)] { label->setText(text); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        stage_, [label = stage_, text = StageText(stage)] { label->setText(text); }, Qt::QueuedConnection);
   };
   show();
   std::thread sender([&] {
     sent = send(report);
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();
   sender.join();

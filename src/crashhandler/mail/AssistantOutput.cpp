@@ -61,8 +61,10 @@ std::string Indented(const std::string& text) {
 std::string WithAssistantOutput(const std::string& report, const AssistantOutput& output) {
   std::string result = report;
   // Header items must be edited on a single line each.
-  if (output.contactName) result = WithHeaderItem(result, cs::ContactForm::NameEditOutput, OneLine(*output.contactName));
-  if (output.contactEmail) result = WithHeaderItem(result, cs::ContactForm::EmailEditOutput, OneLine(*output.contactEmail));
+  if (output.contactName)
+    result = WithHeaderItem(result, cs::ContactForm::NameEditOutput, OneLine(*output.contactName));
+  if (output.contactEmail)
+    result = WithHeaderItem(result, cs::ContactForm::EmailEditOutput, OneLine(*output.contactEmail));
   if (output.errorDetails) {
     const std::string sectionLine = layout::SectionLine(cs::DetailsForm::DetailsMemoOutput);
     result = WithoutSection(result, sectionLine);

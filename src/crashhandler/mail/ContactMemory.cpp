@@ -46,8 +46,8 @@ bool ContactMemory::Remember(const Contact& contact) const {
   // Owner-only from the first byte: an address is personal, even if not secret.
   UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return false;
-  const std::string text = std::string(kName) + OneLine(contact.name) + "\n" + std::string(kEmail) +
-                           OneLine(contact.email) + "\n";
+  const std::string text =
+      std::string(kName) + OneLine(contact.name) + "\n" + std::string(kEmail) + OneLine(contact.email) + "\n";
   bool written = ::fchmod(fd.Get(), 0600) == 0;
   for (std::size_t done = 0; written && done < text.size();) {
     const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);

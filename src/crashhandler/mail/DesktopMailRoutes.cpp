@@ -52,8 +52,8 @@ std::string PercentEncoded(const std::string& text) {
   std::string out;
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -82,8 +82,8 @@ bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
-  std::vector<std::string> command{"xdg-email", "--utf8", "--subject", message.subject, "--body",
-                                   Shortened(message.body, kArgumentBodyLimit)};
+  std::vector<std::string> command{"xdg-email",     "--utf8", "--subject",
+                                   message.subject, "--body", Shortened(message.body, kArgumentBodyLimit)};
   for (const MailAttachment& attachment : message.attachments) {
     const std::filesystem::path file = folder_ / attachment.name;
     if (!WriteAttachment(file, attachment.bytes)) {

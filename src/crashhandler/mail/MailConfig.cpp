@@ -49,7 +49,8 @@ MailSettings LoadMailSettings(const std::filesystem::path& file) {
   std::string text;
   if (trusted) {
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
   }
   if (!trusted) return settings;
 

@@ -6,7 +6,8 @@
 
 namespace tarnwell {
 
-std::vector<std::unique_ptr<MailRoute>> MailRoutes(const MailSettings& mail, const std::filesystem::path& perUserFolder) {
+std::vector<std::unique_ptr<MailRoute>> MailRoutes(const MailSettings& mail,
+                                                   const std::filesystem::path& perUserFolder) {
   static_assert(crashsettings::MailAsSmtpClient && crashsettings::MailViaMapi && crashsettings::MailViaMailto,
                 "three routes, in this order");
   std::vector<std::unique_ptr<MailRoute>> routes;

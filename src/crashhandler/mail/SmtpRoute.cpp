@@ -143,7 +143,8 @@ bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
   curl_mime_encoder(body, "quoted-printable");
   std::vector<AttachmentReader> readers(message.attachments.size());
   for (std::size_t i = 0; i < message.attachments.size(); ++i) {
-    readers[i] = AttachmentReader{&message.attachments[i].bytes, 0, i == 0, i + 1 == message.attachments.size(), &report};
+    readers[i] =
+        AttachmentReader{&message.attachments[i].bytes, 0, i == 0, i + 1 == message.attachments.size(), &report};
     curl_mimepart* part = curl_mime_addpart(mime.get());
     curl_mime_data_cb(part, static_cast<curl_off_t>(message.attachments[i].bytes.size()), ReadAttachment,
                       SeekAttachment, nullptr, &readers[i]);
@@ -161,7 +162,8 @@ bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
   report(SendStage::Connecting);
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
-    return fail("libcurl error " + std::to_string(code) + ": " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
+    return fail("libcurl error " + std::to_string(code) + ": " +
+                (errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
   }
   if (message.attachments.empty()) report(SendStage::Finalizing);
   return true;

@@ -82,7 +82,8 @@ std::string FrameLine(const StackFrame& frame) {
 
 std::vector<std::string> FrameKeys(const std::vector<StackFrame>& frames) {
   std::vector<std::string> keys;
-  for (const StackFrame& f : frames) keys.push_back(FrameKey(f.modulePath.empty() ? "?" : f.modulePath, f.pc - f.moduleStart));
+  for (const StackFrame& f : frames)
+    keys.push_back(FrameKey(f.modulePath.empty() ? "?" : f.modulePath, f.pc - f.moduleStart));
   return keys;
 }
 
@@ -91,9 +92,8 @@ std::optional<Registers> RegistersOf(const CrashRequest& request, const TracedPr
 #if defined(__x86_64__)
   if (request.hasRegisters) {
     // The kernel's saved context, in mcontext order.
-    static constexpr const char* kNames[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15",
-                                             "rdi", "rsi", "rbp", "rbx", "rdx", "rax", "rcx", "rsp",
-                                             "rip", "eflags"};
+    static constexpr const char* kNames[] = {"r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15", "rdi",
+                                             "rsi", "rbp", "rbx", "rdx", "rax", "rcx", "rsp", "rip", "eflags"};
     for (std::size_t i = 0; i < std::size(kNames); ++i) r.values.emplace_back(kNames[i], request.registers[i]);
     r.sp = request.registers[15];
     r.pc = request.registers[16];
@@ -101,9 +101,9 @@ std::optional<Registers> RegistersOf(const CrashRequest& request, const TracedPr
   }
   const auto regs = process.Registers(request.threadId);
   if (!regs) return std::nullopt;
-  r.values = {{"rax", regs->rax}, {"rbx", regs->rbx}, {"rcx", regs->rcx}, {"rdx", regs->rdx}, {"rsi", regs->rsi},
-              {"rdi", regs->rdi}, {"rbp", regs->rbp}, {"rsp", regs->rsp}, {"r8", regs->r8},   {"r9", regs->r9},
-              {"r10", regs->r10}, {"r11", regs->r11}, {"r12", regs->r12}, {"r13", regs->r13}, {"r14", regs->r14},
+  r.values = {{"rax", regs->rax}, {"rbx", regs->rbx}, {"rcx", regs->rcx},      {"rdx", regs->rdx}, {"rsi", regs->rsi},
+              {"rdi", regs->rdi}, {"rbp", regs->rbp}, {"rsp", regs->rsp},      {"r8", regs->r8},   {"r9", regs->r9},
+              {"r10", regs->r10}, {"r11", regs->r11}, {"r12", regs->r12},      {"r13", regs->r13}, {"r14", regs->r14},
               {"r15", regs->r15}, {"rip", regs->rip}, {"eflags", regs->eflags}};
   r.sp = regs->rsp;
   r.pc = regs->rip;
@@ -160,10 +160,11 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
   // thread stood when the signal struck or the freeze was seen.
   std::vector<StackFrame> failing;
   std::string failingTitle;
-  const auto live = std::find_if(stacks.begin(), stacks.end(), [&](const ThreadStack& s) { return s.tid == request.threadId; });
+  const auto live =
+      std::find_if(stacks.begin(), stacks.end(), [&](const ThreadStack& s) { return s.tid == request.threadId; });
   const std::string threadName = request.threadId == process.Pid() ? "main thread" : "thread";
-  const std::string threadLabel = threadName + " " + std::to_string(request.threadId) + " \"" +
-                                  ThreadName(process.Pid(), request.threadId) + "\"";
+  const std::string threadLabel =
+      threadName + " " + std::to_string(request.threadId) + " \"" + ThreadName(process.Pid(), request.threadId) + "\"";
   if (request.throwFrameCount > 0) {
     for (std::uint32_t i = 0; i < request.throwFrameCount && i < kMaxThrowFrames; ++i) {
       failing.push_back(process.Symbolize(request.throwFrames[i], false));
@@ -173,7 +174,8 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
     failing = live->frames;
     if (request.kind == FailureKind::Signal && registers) {
       // Leave out the signal handler's own frames: start where the signal struck.
-      const auto struck = std::find_if(failing.begin(), failing.end(), [&](const StackFrame& f) { return f.pc == registers->pc; });
+      const auto struck =
+          std::find_if(failing.begin(), failing.end(), [&](const StackFrame& f) { return f.pc == registers->pc; });
       if (struck != failing.end()) failing.erase(failing.begin(), struck);
     }
     failingTitle = threadLabel + (request.kind == FailureKind::Freeze ? ", frozen:" : ", where it failed:");
@@ -206,7 +208,8 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
     report += layout::HeaderLine(layout::kExceptionMessage, request.message);
   }
   report += layout::HeaderLine(layout::kCount, "1");
-  report += layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(CallStackChecksums(FrameKeys(failing), otherKeys)));
+  report += layout::HeaderLine(layout::kChecksums,
+                               layout::FormatChecksums(CallStackChecksums(FrameKeys(failing), otherKeys)));
 
   report += layout::SectionLine("call stacks", "all threads, the failing one first");
   if (!failingTitle.empty()) report += failingTitle + '\n';
@@ -230,9 +233,8 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
       where = registers->pc;
     }
     if (where) {
-      const std::string code =
-          Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction), *where,
-                      crashsettings::LimitDisAsm);
+      const std::string code = Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction),
+                                           *where, crashsettings::LimitDisAsm);
       report += layout::SectionLine("disassembly", "at " + Hex(*where));
       report += code.empty() ? "no readable code\n" : code;
     }

@@ -18,8 +18,7 @@ enum FormResult { kContinue = 101, kSkip = 102, kCancel = 103 };
 enum YesNo { kYes = 111, kNo = 112 };
 
 // What the form's buttons give; Cancel when the question went unanswered.
-FormResult AskFormButtons(TerminalSession& terminal, std::string_view heading, bool continueEnabled,
-                          bool skipEnabled) {
+FormResult AskFormButtons(TerminalSession& terminal, std::string_view heading, bool continueEnabled, bool skipEnabled) {
   TaskDialogSettings s;
   s.Title = std::string(heading);
   s.Modal = true;
@@ -117,12 +116,8 @@ std::optional<AssistantOutput> RunTerminalAssistant(const cs::AssistantInfo& ass
   for (const cs::FormKind kind : assistant.Forms) {
     std::optional<FormResult> result = kSkip;
     switch (kind) {
-      case cs::FormKind::ContactForm:
-        result = RunContactForm(assistant, memory, terminal, output);
-        break;
-      case cs::FormKind::DetailsForm:
-        result = RunDetailsForm(assistant, terminal, output);
-        break;
+      case cs::FormKind::ContactForm: result = RunContactForm(assistant, memory, terminal, output); break;
+      case cs::FormKind::DetailsForm: result = RunDetailsForm(assistant, terminal, output); break;
       case cs::FormKind::ScrShotForm:
         WriteHeading(terminal, assistant, cs::ScrShotForm::Header);
         terminal.Write("No screenshot in a terminal: the bug report goes without one.\n");

@@ -28,8 +28,8 @@ TaskDialogSettings FullBoxDesign(const std::string& title, const std::string& me
   s.Modal = true;
   s.CommandLinks = true;
   // The focused button is also the one Esc presses: the window's close box continues.
-  s.CustomButtons = {Button(cs::SendBtnTxt, kMail, false),        Button(cs::SaveBtnTxt, kSave, false),
-                     Button(cs::ShowBtnTxt, kShow, false),        Button(cs::ContinueBtnTxt, kContinue, true),
+  s.CustomButtons = {Button(cs::SendBtnTxt, kMail, false),       Button(cs::SaveBtnTxt, kSave, false),
+                     Button(cs::ShowBtnTxt, kShow, false),       Button(cs::ContinueBtnTxt, kContinue, true),
                      Button(cs::RestartBtnTxt, kRestart, false), Button(cs::CloseBtnTxt, kClose, false)};
   return s;
 }
@@ -44,21 +44,12 @@ UserChoice RunTerminalErrorBox(TerminalSession& terminal, const std::string& tit
     const auto box = TerminalDialogFactory(terminal).CreateTaskDialog(FullBoxDesign(title, message));
     box->Show();
     switch (box->ModalResult()) {
-      case kMail:
-        actions.Mail();
-        break;
-      case kSave:
-        actions.Save();
-        break;
-      case kShow:
-        terminal.Write("\n" + actions.Report() + "\n");
-        break;
-      case kRestart:
-        return UserChoice::Restart;
-      case kClose:
-        return UserChoice::Close;
-      default:
-        return UserChoice::Continue;
+      case kMail: actions.Mail(); break;
+      case kSave: actions.Save(); break;
+      case kShow: terminal.Write("\n" + actions.Report() + "\n"); break;
+      case kRestart: return UserChoice::Restart;
+      case kClose: return UserChoice::Close;
+      default: return UserChoice::Continue;
     }
   }
 }

@@ -16,9 +16,8 @@ std::string SchemeOf(const std::string& url) {
   if (end == std::string::npos || end == 0) return {};
   const std::string scheme = url.substr(0, end);
   const bool valid = std::isalpha(static_cast<unsigned char>(scheme.front())) &&
-                     std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-                       return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-                     });
+                     std::all_of(scheme.begin(), scheme.end(),
+                                 [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
   return valid ? AsciiLowerCase(scheme) : std::string{};
 }
 
@@ -40,8 +39,8 @@ HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& prox
   if (!parsed) throw EIdTransferError("Out of memory while parsing a URL");
   const CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_PATH_AS_IS);
   if (code != CURLUE_OK) {
-    throw EIdTransferError("Invalid URL (libcurl URL error " + std::to_string(static_cast<int>(code)) +
-                           ": " + curl_url_strerror(code) + ")");
+    throw EIdTransferError("Invalid URL (libcurl URL error " + std::to_string(static_cast<int>(code)) + ": " +
+                           curl_url_strerror(code) + ")");
   }
 
   HttpRequest request;

@@ -83,9 +83,7 @@ ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
   return Step::Line;
 }
 
-bool ReplyHead::Failing() const noexcept {
-  return status_ < 200 || status_ > 299 || (hasLocation_ && status_ != 201);
-}
+bool ReplyHead::Failing() const noexcept { return status_ < 200 || status_ > 299 || (hasLocation_ && status_ != 201); }
 
 bool ReplyHead::HasBody() const noexcept {
   if (status_ < 200 || status_ == 204 || status_ == 304) return false;

@@ -77,9 +77,12 @@ std::string ReduceUtf8(std::string_view body, std::size_t& replaced) {
       continue;
     }
     std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead >= 0xC2 && lead <= 0xDF)
+      length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+      length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+      length = 4;
     std::size_t taken = 1;
     while (length != 0 && taken < length && i + taken < body.size() &&
            (static_cast<unsigned char>(body[i + taken]) & 0xC0) == 0x80) {

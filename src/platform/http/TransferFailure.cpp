@@ -37,21 +37,17 @@ EIdSocketError SocketFailure(int systemError) {
 
 std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHead& head, std::int64_t bodyBytes) {
   switch (outcome.code) {
-    case CURLE_OK:
-      return nullptr;
+    case CURLE_OK: return nullptr;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return std::make_exception_ptr(MakeSocketError(11001, "Host not found."));
+    case CURLE_COULDNT_RESOLVE_PROXY: return std::make_exception_ptr(MakeSocketError(11001, "Host not found."));
     case CURLE_COULDNT_CONNECT:
       if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
       return std::make_exception_ptr(SocketFailure(outcome.osErrno));
     case CURLE_OPERATION_TIMEDOUT:
       if (!outcome.connected) return std::make_exception_ptr(MakeSocketError(10060, "Connection timed out."));
       return std::make_exception_ptr(EIdReadTimeout("Read timed out."));
-    case CURLE_GOT_NOTHING:
-      return std::make_exception_ptr(EIdConnClosedGracefully(kClosedGracefully));
-    case CURLE_PARTIAL_FILE:
-      return ClosedByPeer(head, bodyBytes);
+    case CURLE_GOT_NOTHING: return std::make_exception_ptr(EIdConnClosedGracefully(kClosedGracefully));
+    case CURLE_PARTIAL_FILE: return ClosedByPeer(head, bodyBytes);
     case CURLE_RECV_ERROR:
       // A reset inside a body that runs until the close is no end of the
       // body: what arrived may be any part of it.
@@ -62,8 +58,7 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
     case CURLE_SEND_ERROR:
       if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
       return std::make_exception_ptr(SocketFailure(outcome.osErrno));
-    default:
-      return std::make_exception_ptr(LibraryError(outcome));
+    default: return std::make_exception_ptr(LibraryError(outcome));
   }
 }
 

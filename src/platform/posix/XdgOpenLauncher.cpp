@@ -26,7 +26,8 @@ struct SpawnAttributes {
 };
 
 ELaunchError LaunchError(const std::string& path, int error) {
-  return ELaunchError("Cannot open \"" + QuoteForMessage(path) + "\": the desktop's opener xdg-open could not be started. " +
+  return ELaunchError("Cannot open \"" + QuoteForMessage(path) +
+                      "\": the desktop's opener xdg-open could not be started. " +
                       std::generic_category().message(error));
 }
 

@@ -20,8 +20,7 @@ void LibproxyProxySource::FactoryDeleter::operator()(pxProxyFactory_* factory) c
   px_proxy_factory_free(factory);
 }
 
-LibproxyProxySource::LibproxyProxySource(std::string url)
-    : url_(std::move(url)), factory_(px_proxy_factory_new()) {}
+LibproxyProxySource::LibproxyProxySource(std::string url) : url_(std::move(url)), factory_(px_proxy_factory_new()) {}
 
 LibproxyProxySource::~LibproxyProxySource() = default;
 

@@ -10,9 +10,7 @@ namespace {
 // Nesting depth of BeginBusyCursor; GUI thread only, so no lock.
 int busyCount = 0;
 
-bool HaveGuiApplication() {
-  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-}
+bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 bool HourglassOnTop() {
   const QCursor* cursor = QGuiApplication::overrideCursor();

@@ -113,9 +113,8 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     if (settings.InstructionIcon != TaskDialogIcon::None) {
-      line->addWidget(
-          MakeIconLabel(body, style(), settings.InstructionIcon, kInstructionIconSize, "instructionIcon"), 0,
-          Qt::AlignVCenter);
+      line->addWidget(MakeIconLabel(body, style(), settings.InstructionIcon, kInstructionIconSize, "instructionIcon"),
+                      0, Qt::AlignVCenter);
     }
     QLabel* instruction = MakeTextLabel(body, ToQt(settings.Instruction), Qt::PlainText, "instruction");
     QFont font = instruction->font();

@@ -31,8 +31,8 @@ std::string HomeOfCurrentUser() {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* result = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
-      result != nullptr && result->pw_dir != nullptr) {
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr) {
     return result->pw_dir;
   }
   return {};
@@ -65,8 +65,7 @@ bool Consume(std::string_view& s, std::string_view prefix) {
 }
 
 // One line of user-dirs.dirs: name and path, or nothing when malformed.
-std::optional<std::pair<std::string, std::string>> ParseUserDirLine(std::string_view line,
-                                                                    const std::string& home) {
+std::optional<std::pair<std::string, std::string>> ParseUserDirLine(std::string_view line, const std::string& home) {
   SkipBlanks(line);
   if (!Consume(line, "XDG_")) return std::nullopt;
   const auto nameEnd = line.find("_DIR");
@@ -127,11 +126,9 @@ XdgRegistryView::XdgRegistryView(EnvironmentLookup environment, std::string home
   if (!IsAbsolute(home_)) home_.clear();
 }
 
-std::unique_ptr<RegistryKey> XdgRegistryView::OpenKeyReadOnly(RegistryRoot root,
-                                                              const std::string& path) const {
+std::unique_ptr<RegistryKey> XdgRegistryView::OpenKeyReadOnly(RegistryRoot root, const std::string& path) const {
   if (CanonicalRegistryPath(path) != CanonicalRegistryPath(kShellFoldersKey)) return nullptr;
-  return std::make_unique<SnapshotKey>(root == RegistryRoot::CurrentUser ? UserShellFolders()
-                                                                         : CommonShellFolders());
+  return std::make_unique<SnapshotKey>(root == RegistryRoot::CurrentUser ? UserShellFolders() : CommonShellFolders());
 }
 
 std::string XdgRegistryView::SystemFolder() const {
@@ -148,8 +145,7 @@ std::optional<std::string> XdgRegistryView::BaseDirectory(const std::string& var
   return home_ + "/" + fallback;
 }
 
-std::string XdgRegistryView::FirstSearchDirectory(const std::string& variable,
-                                                  const std::string& fallback) const {
+std::string XdgRegistryView::FirstSearchDirectory(const std::string& variable, const std::string& fallback) const {
   if (auto value = environment_(variable)) {
     std::istringstream entries(*value);
     for (std::string entry; std::getline(entries, entry, ':');) {
@@ -181,8 +177,8 @@ XdgRegistryView::Values XdgRegistryView::UserShellFolders() const {
   }
   if (cache) values["Cache"] = *cache;
 
-  auto userDirs = config ? ParseUserDirs(ReadSmallFile(*config + "/user-dirs.dirs"), home_)
-                         : std::map<std::string, std::string>{};
+  auto userDirs =
+      config ? ParseUserDirs(ReadSmallFile(*config + "/user-dirs.dirs"), home_) : std::map<std::string, std::string>{};
   // xdg-user-dirs' own lookup gives the desktop this default, and no other.
   if (userDirs.count("DESKTOP") == 0 && !home_.empty()) userDirs["DESKTOP"] = home_ + "/Desktop";
   const std::pair<const char*, const char*> userDirValues[] = {

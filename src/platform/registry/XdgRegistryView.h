@@ -27,8 +27,7 @@ class XdgRegistryView : public RegistryView {
   // home: the user's home folder; anything but an absolute path means none.
   XdgRegistryView(EnvironmentLookup environment, std::string home);
 
-  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root,
-                                               const std::string& path) const override;
+  std::unique_ptr<RegistryKey> OpenKeyReadOnly(RegistryRoot root, const std::string& path) const override;
   std::string SystemFolder() const override;
 
  private:
@@ -38,8 +37,7 @@ class XdgRegistryView : public RegistryView {
   Values CommonShellFolders() const;
   // An XDG base-directory variable, or home + fallback when it is unset,
   // empty or relative. nullopt when neither gives an absolute path.
-  std::optional<std::string> BaseDirectory(const std::string& variable,
-                                           const std::string& fallback) const;
+  std::optional<std::string> BaseDirectory(const std::string& variable, const std::string& fallback) const;
   // The first absolute entry of a ":"-separated XDG search path, or fallback.
   std::string FirstSearchDirectory(const std::string& variable, const std::string& fallback) const;
 

@@ -21,7 +21,7 @@ std::size_t SkipEscapeSequence(std::string_view bytes, std::size_t begin) {
     return i < bytes.size() ? i + 1 : i;
   }
   if (introducer == 'O') return i < bytes.size() ? i + 1 : i;  // SS3: one more byte
-  return i;  // Alt + a key
+  return i;                                                    // Alt + a key
 }
 
 }  // namespace
@@ -39,10 +39,14 @@ std::vector<Key> DecodeKeys(std::string_view bytes) {
       }
       continue;
     }
-    if (c == kCtrlC) keys.push_back({KeyKind::Interrupt});
-    else if (c == kCtrlD) keys.push_back({KeyKind::EndOfInput});
-    else if (c == '\r' || c == '\n') keys.push_back({KeyKind::Enter});
-    else if (Printable(c)) keys.push_back({KeyKind::Character, c});
+    if (c == kCtrlC)
+      keys.push_back({KeyKind::Interrupt});
+    else if (c == kCtrlD)
+      keys.push_back({KeyKind::EndOfInput});
+    else if (c == '\r' || c == '\n')
+      keys.push_back({KeyKind::Enter});
+    else if (Printable(c))
+      keys.push_back({KeyKind::Character, c});
     ++i;
   }
   return keys;

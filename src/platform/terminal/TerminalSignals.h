@@ -25,7 +25,7 @@ class TerminalSignalScope {
 
  private:
   struct sigaction previousInterrupt_ {};
-  struct sigaction previousTermination_[3] {};
+  struct sigaction previousTermination_[3]{};
 };
 
 }  // namespace tarnwell

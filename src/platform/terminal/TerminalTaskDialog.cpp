@@ -78,7 +78,8 @@ void TerminalTaskDialog::WriteHeader() {
   }
   if (!s.Footer.empty()) text += Wrapped(PlainFooter(s.Footer), columns);
   if (!s.Modal && terminal_.InputKind() == TerminalSession::Input::Keys) {
-    if (const TaskDialogButton* cancel = CancelButton()) text += "Esc or Ctrl+C: " + ButtonLabel(cancel->Caption) + "\n";
+    if (const TaskDialogButton* cancel = CancelButton())
+      text += "Esc or Ctrl+C: " + ButtonLabel(cancel->Caption) + "\n";
   }
   terminal_.Write(text);
 }
@@ -243,7 +244,5 @@ void TerminalTaskDialog::PaintLine(int position) {
   terminal_.WriteStatusLine(line, !paintedLine_.empty());
   paintedLine_ = std::move(line);
 }
-
-
 
 }  // namespace tarnwell

@@ -13,7 +13,8 @@ std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder
   if (!where.empty() && where.back() != '\\' && where.back() != '/') where += '\\';
   WIN32_FIND_DATAW entry{};
   const std::wstring pattern = WideFromText(where + "*.*");
-  const FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+  const FindHandle find(
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
   std::vector<std::string> names;
   if (find.get() == INVALID_HANDLE_VALUE) {
     // A folder without a single entry (a drive's root) is no failure.
@@ -21,8 +22,8 @@ std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder
     return std::nullopt;
   }
   // Links are left out as on Linux: the store never acts through one.
-  constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                             FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD kSkipped =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
     if ((entry.dwFileAttributes & kSkipped) == 0) names.push_back(TextFromWide(entry.cFileName));
   } while (::FindNextFileW(find.get(), &entry));

@@ -13,9 +13,8 @@ namespace tarnwell {
 
 std::optional<RunLock> RunLock::TryAcquire(const std::string& path) {
   // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, never what it points to.
-  const HANDLE handle =
-      ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle != INVALID_HANDLE_VALUE) return RunLock(reinterpret_cast<NativeFile>(handle));
   const DWORD error = ::GetLastError();
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return std::nullopt;

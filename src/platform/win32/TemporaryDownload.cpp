@@ -50,8 +50,8 @@ void MarkAsDownloaded(HANDLE file, const std::string& path) noexcept {
     return;
   }
   const std::wstring stream = WideFromText(path) + L":Zone.Identifier";
-  const UniqueHandle handle(::CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueHandle handle(
+      ::CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) return;
   static constexpr char kZone[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
   DWORD written = 0;
@@ -80,7 +80,8 @@ void TemporaryDownload::RemoveLeftovers(const std::string& folder) noexcept {
   try {
     WIN32_FIND_DATAW entry{};
     const std::wstring pattern = WideFromText(folder + kNamePrefix) + L"*";
-    const FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    const FindHandle find(
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (find.get() == INVALID_HANDLE_VALUE) return;
     do {
       if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;

@@ -148,9 +148,9 @@ void Win32TaskDialog::ExpandoLinesChanged() {
 }
 
 HWND Win32TaskDialog::AddControl(const wchar_t* windowClass, const std::wstring& text, DWORD style, int id) {
-  HWND control = ::CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10,
-                                   window_.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   ::GetModuleHandleW(nullptr), nullptr);
+  HWND control =
+      ::CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, window_.get(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
   if (control == nullptr) throw Exception("Cannot create a dialog control: " + SystemErrorText(::GetLastError()));
   const bool isInstruction = id == -2;
   ::SendMessageW(control, WM_SETFONT,
@@ -347,9 +347,7 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       }
       return 0;
     }
-    case WM_CLOSE:
-      CloseRequested();
-      return 0;
+    case WM_CLOSE: CloseRequested(); return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->idFrom == kFooterId && (header->code == NM_CLICK || header->code == NM_RETURN)) {
@@ -390,11 +388,8 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
       }
       break;
-    case kDestroyLater:
-      window_.reset();
-      return 0;
-    default:
-      break;
+    case kDestroyLater: window_.reset(); return 0;
+    default: break;
   }
   return ::DefWindowProcW(window, message, wParam, lParam);
 }

@@ -81,7 +81,8 @@ class DialogDesignsTest : public QObject {
     QVERIFY(!Find<QLabel>(dialog, "mainIcon")->pixmap().isNull());
     QVERIFY(!Find<QLabel>(dialog, "instructionIcon")->pixmap().isNull());
     QCOMPARE(Find<QLabel>(dialog, "instruction")->text(), QString("Downloading Firmware"));
-    QVERIFY(Find<QLabel>(dialog, "instruction")->font().pointSizeF() > Find<QLabel>(dialog, "content")->font().pointSizeF());
+    QVERIFY(Find<QLabel>(dialog, "instruction")->font().pointSizeF() >
+            Find<QLabel>(dialog, "content")->font().pointSizeF());
     QCOMPARE(Find<QLabel>(dialog, "content")->text(),
              QString("A new version of the firmware has been found and is being downloaded. Depending on the speed "
                      "of your Internet connection this can take some time. Please wait while downloading."));
@@ -228,22 +229,38 @@ class DialogDesignsTest : public QObject {
     QTest::addColumn<QString>("design");
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("result");
-    QTest::newRow("download: Cancel Download") << "download" << "button100" << kResultCancel;
-    QTest::newRow("download: Esc") << "download" << "escape" << kResultCancel;
-    QTest::newRow("download: close box") << "download" << "close" << kResultCancel;
-    QTest::newRow("download: 100 percent") << "download" << "complete" << kResultSelfClosed;
-    QTest::newRow("exists: run existing") << "exists" << "button100" << kResultRunExisting;
-    QTest::newRow("exists: redownload") << "exists" << "button101" << kResultRedownload;
-    QTest::newRow("exists: Cancel") << "exists" << "button102" << kResultCancel;
-    QTest::newRow("exists: Esc") << "exists" << "escape" << kResultCancel;
-    QTest::newRow("exists: close box") << "exists" << "close" << kResultCancel;
-    QTest::newRow("silent: Yes") << "silent" << "button6" << kResultYes;
-    QTest::newRow("silent: No") << "silent" << "button7" << kResultNo;
-    QTest::newRow("silent: Enter takes the default") << "silent" << "enter" << kResultYes;
-    QTest::newRow("silent: Esc") << "silent" << "escape" << kResultNo;
-    QTest::newRow("silent: close box") << "silent" << "close" << kResultCancel;
-    QTest::newRow("running: OK") << "running" << "button1" << kResultOk;
-    QTest::newRow("running: Esc") << "running" << "escape" << kResultOk;
+    QTest::newRow("download: Cancel Download") << "download"
+                                               << "button100" << kResultCancel;
+    QTest::newRow("download: Esc") << "download"
+                                   << "escape" << kResultCancel;
+    QTest::newRow("download: close box") << "download"
+                                         << "close" << kResultCancel;
+    QTest::newRow("download: 100 percent") << "download"
+                                           << "complete" << kResultSelfClosed;
+    QTest::newRow("exists: run existing") << "exists"
+                                          << "button100" << kResultRunExisting;
+    QTest::newRow("exists: redownload") << "exists"
+                                        << "button101" << kResultRedownload;
+    QTest::newRow("exists: Cancel") << "exists"
+                                    << "button102" << kResultCancel;
+    QTest::newRow("exists: Esc") << "exists"
+                                 << "escape" << kResultCancel;
+    QTest::newRow("exists: close box") << "exists"
+                                       << "close" << kResultCancel;
+    QTest::newRow("silent: Yes") << "silent"
+                                 << "button6" << kResultYes;
+    QTest::newRow("silent: No") << "silent"
+                                << "button7" << kResultNo;
+    QTest::newRow("silent: Enter takes the default") << "silent"
+                                                     << "enter" << kResultYes;
+    QTest::newRow("silent: Esc") << "silent"
+                                 << "escape" << kResultNo;
+    QTest::newRow("silent: close box") << "silent"
+                                       << "close" << kResultCancel;
+    QTest::newRow("running: OK") << "running"
+                                 << "button1" << kResultOk;
+    QTest::newRow("running: Esc") << "running"
+                                  << "escape" << kResultOk;
   }
 
   void results() {

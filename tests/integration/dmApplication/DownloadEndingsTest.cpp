@@ -91,18 +91,18 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
   };
   const Ending endings[] = {
       {"complete", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, file), "http", false, ""},
-      {"cancel mid-body", ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part}}, AfterReply::Hold},
-       "http", true, ""},
+      {"cancel mid-body",
+       ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part}}, AfterReply::Hold}, "http", true,
+       ""},
       {"reset mid-body without length", SimpleReply("HTTP/1.1 200 OK", {}, part, AfterReply::Reset), "http", false,
        "EIdSocketError"},
       {"short with length", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, part), "http", false,
        "EIdReadShort"},
       {"0 bytes", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 0"}, ""), "http", false, "EEmptyFirmwareFile"},
       {"204", SimpleReply("HTTP/1.1 204 No Content", {}, ""), "http", false, "EEmptyFirmwareFile"},
-      {"no length and an immediate close", SimpleReply("HTTP/1.1 200 OK", {}, ""), "http", false,
-       "EEmptyFirmwareFile"},
-      {"only the last chunk", SimpleReply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, "0\r\n\r\n"), "http", false,
-       "EEmptyFirmwareFile"},
+      {"no length and an immediate close", SimpleReply("HTTP/1.1 200 OK", {}, ""), "http", false, "EEmptyFirmwareFile"},
+      {"only the last chunk", SimpleReply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, "0\r\n\r\n"), "http",
+       false, "EEmptyFirmwareFile"},
       {"conflicting lengths", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 1000", "Content-Length: 100000"}, file),
        "http", false, "EIdInvalidReply"},
       {"gzip", SimpleReply("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 100000"}, file), "http",
@@ -182,10 +182,10 @@ TEST(DownloadEndings, WithAKeyOnlyAVerifiedFileReplacesAnything) {
 
   struct Case {
     const char* name;
-    std::string served;          // the file's bytes as the server sends them
+    std::string served;  // the file's bytes as the server sends them
     ScriptedReply signature;
     bool withKey;
-    std::string reason;          // "" when accepted
+    std::string reason;  // "" when accepted
   };
   const auto minisig = [](const std::string& text) { return SimpleReply("HTTP/1.1 200 OK", {}, text); };
   const Case cases[] = {

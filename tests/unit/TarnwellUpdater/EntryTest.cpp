@@ -39,8 +39,9 @@ TEST(FrontEndTest, ADisplayWinsThenATerminalThenNobody) {
       {"", nullptr, false, false, FrontEnd::Unattended},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " / " << (c.wayland ? c.wayland : "(unset)")
-                                    << " / " << c.inputTerminal << c.outputTerminal);
+    SCOPED_TRACE(testing::Message() << (c.display ? c.display : "(unset)") << " / "
+                                    << (c.wayland ? c.wayland : "(unset)") << " / " << c.inputTerminal
+                                    << c.outputTerminal);
     EXPECT_EQ(ChooseFrontEnd({c.display, c.wayland, c.inputTerminal, c.outputTerminal}), c.expected);
   }
 }
@@ -75,7 +76,8 @@ TEST(InformationRequestTest, OnlyExactHelpOrVersionFirstAsksForText) {
   EXPECT_NE(help->find("/silentcheck"), std::string::npos);
   // Everything else is left to the run-mode rule, which makes it a check.
   const std::vector<std::string> checks[] = {
-      {}, {""}, {"/silentcheck", "--help"}, {"--HELP"}, {"-h"}, {"--version=1"}, {"--help "}, {"/version"}, {"-version"},
+      {},           {""},         {"/silentcheck", "--help"}, {"--HELP"}, {"-h"}, {"--version=1"}, {"--help "},
+      {"/version"}, {"-version"},
   };
   for (const auto& parameters : checks) {
     SCOPED_TRACE(parameters.empty() ? std::string("(none)") : parameters.front());

@@ -25,9 +25,9 @@ TEST(DownloadName, IsTheDecodedLastSegmentOfTheUrl) {
 
 TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
   const char* replies[] = {
-      "http://host/fw/",        // nothing after the last "/"
-      "http://host/..",         //
-      "http://host/%2E",        //
+      "http://host/fw/",          // nothing after the last "/"
+      "http://host/..",           //
+      "http://host/%2E",          //
       "http://host/..%2F..%2Fx",  // decoded "/" climbs out
       "http://host/%2E%2E%5Cx",   // decoded "\"
       "http://host/a%00b",        // zero byte

@@ -19,7 +19,7 @@ TEST(Fingerprint, IsTheLowerCaseMd5OfTheWholeFile) {
   const Case cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"x25", "01ac7014b5fb8201dc364f2eafd995c7"},  // bytes below 16 keep their zero
+      {"x25", "01ac7014b5fb8201dc364f2eafd995c7"},                    // bytes below 16 keep their zero
       {std::string(32768, 'a'), "7515e2ca2f78be0c2437f3fb674412c6"},  // exactly one buffer
       {std::string(32769, 'a'), "feb2ecf8fc6e613fcb8a54399334cf8a"},
       {pattern, "c3cd26e07e555c0116db237fbc06d99c"},  // every byte value, zero included
@@ -50,8 +50,8 @@ TEST(Fingerprint, TheCheckSendsTheFirstFilesDigestOrZero) {
   WriteFile(folder + "a.bin", "abc");
   app->CheckForUpdate();
 
-  EXPECT_EQ(rig.http.queryUrls, (std::vector<std::string>{rig.serviceUrl + "0",
-                                                          rig.serviceUrl + "900150983cd24fb0d6963f7d28e17f72"}));
+  EXPECT_EQ(rig.http.queryUrls,
+            (std::vector<std::string>{rig.serviceUrl + "0", rig.serviceUrl + "900150983cd24fb0d6963f7d28e17f72"}));
 }
 
 TEST(Fingerprint, AFileGoneBeforeItsDigestEndsTheCheckBeforeAnyQuery) {

@@ -41,8 +41,7 @@ TEST(FirmwareStore, ListsVisiblePlainFilesInNameOrderWithoutRegardToCase) {
   auto app = rig.Make();
 
   EXPECT_EQ(app->GetExistingFirmwareFile(), folder + "A.bin");
-  EXPECT_EQ(Entries(app->FileList()),
-            (std::vector<std::string>{folder + "A.bin", folder + "b.bin", folder + "c.BIN"}));
+  EXPECT_EQ(Entries(app->FileList()), (std::vector<std::string>{folder + "A.bin", folder + "b.bin", folder + "c.BIN"}));
   EXPECT_TRUE(IsDefaultCursorShown());
 }
 

@@ -46,8 +46,10 @@ TEST(UrlDecode, MalformedEscapeNamesClassAndPositionOfThePercent) {
       {"name%4", kShort, "Error decoding URL style (%XX) encoded string at position 5"},
       {"%", kShort, "Error decoding URL style (%XX) encoded string at position 1"},
       {"%z", kShort, "Error decoding URL style (%XX) encoded string at position 1"},
-      {std::string("ab%4\0" "1", 6), kShort,
-       "Error decoding URL style (%XX) encoded string at position 3"},
+      {std::string("ab%4\0"
+                   "1",
+                   6),
+       kShort, "Error decoding URL style (%XX) encoded string at position 3"},
       {"a%zz.bin", kBad, "Invalid URL encoded character (%zz) at position 2"},
       {"%4g", kBad, "Invalid URL encoded character (%4g) at position 1"},
       {"a+%%b%G1", kBad, "Invalid URL encoded character (%G1) at position 6"},

@@ -243,9 +243,9 @@ class AssistantFormsTest : public QObject {
     const auto saved = SaveBugReport({base}, "bugreport.txt", SampleReport(), 512000);
     QVERIFY(earlier && saved);
     const std::string before = ReadAll(saved->file);
-    ReportActions actions(ReportContext{"tarnwell-updater", saved->report, saved->file, base / "user",
-                                        "support@dolvin.example", {}},
-                          QImage());
+    ReportActions actions(
+        ReportContext{"tarnwell-updater", saved->report, saved->file, base / "user", "support@dolvin.example", {}},
+        QImage());
     {
       ModalScript script({FillContact(QStringLiteral("ada@example.org")), Press("cancelButton")});
       QVERIFY(!actions.Save(nullptr));
@@ -253,8 +253,8 @@ class AssistantFormsTest : public QObject {
       QCOMPARE(ReadAll(saved->file), before);
     }
     const QString chosen = folder.filePath(QStringLiteral("chosen.txt"));
-    ModalScript script({FillContact(QStringLiteral("ada@example.org")), FillDetails(QStringLiteral("Step one\n\nStep two")),
-                        [chosen](QWidget* dialog) {
+    ModalScript script({FillContact(QStringLiteral("ada@example.org")),
+                        FillDetails(QStringLiteral("Step one\n\nStep two")), [chosen](QWidget* dialog) {
                           auto* files = qobject_cast<QFileDialog*>(dialog);
                           QVERIFY(files != nullptr);
                           files->selectFile(chosen);

@@ -17,8 +17,8 @@
 namespace tarnwell::test {
 namespace {
 
-constexpr int kGo = 100;      // a push button with result 4
-constexpr int kStop = 101;    // the Cancel-marked push button, result 2
+constexpr int kGo = 100;    // a push button with result 4
+constexpr int kStop = 101;  // the Cancel-marked push button, result 2
 constexpr int kGoResult = 4;
 
 TaskDialogSettings PushButtonSettings() {

@@ -38,7 +38,8 @@ MailMessage SampleMessage() {
   message.subject = "Bug Report: tarnwell-updater";
   // A long line, a line that starts with a dot, and text beyond ASCII.
   message.body = "exception class    : EIdHTTPProtocolException\n.leading dot\n" + std::string(1200, 'x') +
-                 "\nStra\xc3\x9f" "e\n";
+                 "\nStra\xc3\x9f"
+                 "e\n";
   std::string png("\x89PNG\r\n\x1a\n", 8);
   for (int i = 0; i < 70000; ++i) png += static_cast<char>(i * 7 % 256);
   message.attachments = {{"bugreport.txt", "text/plain", "earlier report\n\n" + message.body + "\n"},
@@ -107,7 +108,8 @@ TEST(MailRoutes, FallBackInOrderUntilOneSucceeds) {
     test::TempDir folder;
     const auto bin = folder.Path() / "bin";
     std::filesystem::create_directories(bin);
-    for (const auto& [tool, exitCode] : {std::pair{"xdg-email", c.xdgEmailExit}, std::pair{"xdg-open", c.xdgOpenExit}}) {
+    for (const auto& [tool, exitCode] :
+         {std::pair{"xdg-email", c.xdgEmailExit}, std::pair{"xdg-open", c.xdgOpenExit}}) {
       const auto script = bin / tool;
       test::WriteFile(script, "#!/bin/sh\necho " + std::string(tool) + " >>'" + (folder.Path() / "calls").string() +
                                   "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +

@@ -108,7 +108,8 @@ TEST(HttpFailure, AnEncodedFileBodyIsRefusedBeforeAnyByteIsStored) {
   StringSink sink;
   const auto refused = Thrown<EIdInvalidReply>([&] { client.Get(server.Url("/f.bin"), sink); });
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->Message(), "The reply's body is encoded (Content-Encoding: gzip), although only identity was accepted.");
+  EXPECT_EQ(refused->Message(),
+            "The reply's body is encoded (Content-Encoding: gzip), although only identity was accepted.");
   EXPECT_EQ(sink.bytes, "");
   EXPECT_EQ(log.begins, 0);
 }

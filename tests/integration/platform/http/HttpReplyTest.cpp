@@ -101,10 +101,9 @@ TEST(HttpReply, TextKeepsLineBreaksAndBlanksAndRefusesNonAscii) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.contentType);
-    RawHttpServer server(SimpleReply("HTTP/1.1 200 OK",
-                                     {std::string("Content-Type: ") + c.contentType,
-                                      "Content-Length: " + std::to_string(c.body.size())},
-                                     c.body));
+    RawHttpServer server(SimpleReply(
+        "HTTP/1.1 200 OK",
+        {std::string("Content-Type: ") + c.contentType, "Content-Length: " + std::to_string(c.body.size())}, c.body));
     CurlHttpClient client;
     if (!c.text.empty()) {
       EXPECT_EQ(client.Get(server.Url("/")), c.text);

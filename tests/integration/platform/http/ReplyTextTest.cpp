@@ -26,7 +26,8 @@ TEST(ReplyText, DecodesByCharsetThenMasksEachNonAsciiCharacter) {
       // XML: byte-order mark or declaration, not the header's charset.
       {"text/xml; charset=iso-8859-1", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "<a>?</a>"},
       {"application/xml", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>\xC3\xA9</a>",
-       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>?" "?</a>"},
+       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><a>?"
+       "?</a>"},
       {"application/atom+xml", "<a>\xC3\xA9</a>", "<a>?</a>"},
       {"application/xml", std::string("\xFF\xFE<\0\xE9\0", 6), "<?"},
       // Nothing is trimmed.

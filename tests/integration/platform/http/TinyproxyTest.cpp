@@ -26,8 +26,7 @@ TEST_F(ThroughTinyproxy, ServiceSeesItsOwnHostAndTheBodyComesBack) {
   EXPECT_EQ(request.rfind("GET /downloads/getfile.aspx?md5=0 HTTP/1.", 0), 0u) << request;
   EXPECT_NE(request.find("\r\nHost: 127.0.0.1:" + std::to_string(service.Port()) + "\r\n"), std::string::npos)
       << request;
-  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"), std::string::npos)
-      << request;
+  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"), std::string::npos) << request;
 }
 
 TEST_F(ThroughTinyproxy, FileFromNginxArrivesExactly) {

@@ -102,8 +102,10 @@ void UseGnomeProxySetting(ScopedEnvironment& env, const TempDir& dir, const std:
 }
 
 std::string GnomeKeys(const std::string& mode, int port) {
-  return "[system/proxy]\nmode='" + mode + "'\nignore-hosts=@as []\n"
-         "[system/proxy/http]\nhost='127.0.0.1'\nport=" + std::to_string(port) + "\n";
+  return "[system/proxy]\nmode='" + mode +
+         "'\nignore-hosts=@as []\n"
+         "[system/proxy/http]\nhost='127.0.0.1'\nport=" +
+         std::to_string(port) + "\n";
 }
 
 TEST(DesktopProxy, TheDesktopsSettingOrTheEnvironmentReachesTinyproxy) {
@@ -127,8 +129,8 @@ TEST(DesktopProxy, TheDesktopsSettingOrTheEnvironmentReachesTinyproxy) {
     SCOPED_TRACE(c.name);
     ScopedEnvironment env;
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION",
-                             "KDE_FULL_SESSION", "PX_CONFIG_ORDER", "DCONF_PROFILE", "GSETTINGS_BACKEND"}) {
+                             "no_proxy", "NO_PROXY", "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "PX_CONFIG_ORDER", "DCONF_PROFILE", "GSETTINGS_BACKEND"}) {
       env.Unset(name);
     }
     TempDir settings;
@@ -139,8 +141,8 @@ TEST(DesktopProxy, TheDesktopsSettingOrTheEnvironmentReachesTinyproxy) {
     const std::string query = service.Url("/downloads/getfile.aspx?md5=0");
     WorkflowRig rig;
     const LibproxyProxySource desktop(service.Url("/downloads/getfile.aspx?md5="));
-    TApplicationData app(TApplicationSeams{rig.dialogs, rig.http, rig.shell, desktop, rig.registry, rig.clock,
-                                           rig.pump, query, service.Url("/fw_downloads.aspx"), std::nullopt});
+    TApplicationData app(TApplicationSeams{rig.dialogs, rig.http, rig.shell, desktop, rig.registry, rig.clock, rig.pump,
+                                           query, service.Url("/fw_downloads.aspx"), std::nullopt});
     CurlHttpClient client;
     app.ApplySystemProxy(client);
 

@@ -37,7 +37,8 @@ std::string ReportOf(const Sample& s) {
   report += layout::HeaderLine(layout::kCount, "1");
   report += layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(s.checksums));
   report += layout::SectionLine("call stacks", "all threads");
-  for (std::size_t i = 0; i < s.stackLines; ++i) report += "  0x0000000000401000  sample  frame " + std::to_string(i) + "\n";
+  for (std::size_t i = 0; i < s.stackLines; ++i)
+    report += "  0x0000000000401000  sample  frame " + std::to_string(i) + "\n";
   report.pop_back();
   return report;
 }
@@ -74,22 +75,25 @@ TEST(BugReportFileTest, AppendsMergesRepeatsAndTrims) {
   const std::uint64_t stored = ReportOf(a).size() + 2;
   const FileCase cases[] = {
       {"appended in order", {a, b}, 512000, {{"A", "1"}, {"B", "1"}}},
-      {"a repeat replaces the earlier report, count raised each run",
-       {a, b, a, a}, 512000, {{"B", "1"}, {"A", "3"}}},
-      {"exceptions agree on the first two checksums only",
-       {a, {"A'", {1, 2, 99}}}, 512000, {{"A'", "2"}}},
+      {"a repeat replaces the earlier report, count raised each run", {a, b, a, a}, 512000, {{"B", "1"}, {"A", "3"}}},
+      {"exceptions agree on the first two checksums only", {a, {"A'", {1, 2, 99}}}, 512000, {{"A'", "2"}}},
       {"exceptions differing in the second checksum are two",
-       {a, {"A2", {1, 99, 3}}}, 512000, {{"A", "1"}, {"A2", "1"}}},
+       {a, {"A2", {1, 99, 3}}},
+       512000,
+       {{"A", "1"}, {"A2", "1"}}},
       {"freezes must agree on all three",
        {{"F", {1, 2, 3}, true}, {"F", {1, 2, 4}, true}, {"F", {1, 2, 3}, true}},
-       512000, {{"F", "1"}, {"F", "2"}}},
+       512000,
+       {{"F", "1"}, {"F", "2"}}},
       {"a freeze never repeats an exception", {a, {"F", {1, 2, 3}, true}}, 512000, {{"A", "1"}, {"F", "1"}}},
       {"beyond the limit the oldest go first", {a, b, c}, 2 * stored, {{"B", "1"}, {"C", "1"}}},
       {"at the limit exactly nothing goes", {a, b}, 2 * stored, {{"A", "1"}, {"B", "1"}}},
       {"one byte short of it the oldest goes", {a, b}, 2 * stored - 1, {{"B", "1"}}},
       {"a report larger than the limit stays alone", {a, {"Big", {4, 5, 6}, false, 400}}, 2 * stored, {{"Big", "1"}}},
       {"a message with empty lines stays one report",
-       {{"line one\n\nline three", {1, 1, 1}}, b}, 512000, {{"line one", "1"}, {"B", "1"}}},
+       {{"line one\n\nline three", {1, 1, 1}}, b},
+       512000,
+       {{"line one", "1"}, {"B", "1"}}},
   };
   for (const FileCase& fileCase : cases) {
     SCOPED_TRACE(fileCase.name);

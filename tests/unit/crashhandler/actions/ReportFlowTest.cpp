@@ -61,15 +61,15 @@ class RecordingFrontEnd : public ReportFrontEnd {
 
 ReportContext Context(const test::TempDir& dir, std::vector<MailMessage>& sent, std::vector<bool> routes,
                       int* made = nullptr) {
-  return ReportContext{"tarnwell-updater", kReport, std::nullopt, dir.Path() / "user", "support@dolvin.example",
-                       [&sent, routes, made] {
-                         if (made != nullptr) ++*made;
-                         std::vector<std::unique_ptr<MailRoute>> routesMade;
-                         for (const bool succeeds : routes) {
-                           routesMade.push_back(std::make_unique<RecordingMailRoute>(succeeds, &sent));
-                         }
-                         return routesMade;
-                       }};
+  return ReportContext{
+      "tarnwell-updater", kReport, std::nullopt, dir.Path() / "user", "support@dolvin.example", [&sent, routes, made] {
+        if (made != nullptr) ++*made;
+        std::vector<std::unique_ptr<MailRoute>> routesMade;
+        for (const bool succeeds : routes) {
+          routesMade.push_back(std::make_unique<RecordingMailRoute>(succeeds, &sent));
+        }
+        return routesMade;
+      }};
 }
 
 TEST(ReportFlowTest, MailAttachesTheScreenshotOnlyWhenTheAssistantSaysSo) {
@@ -84,11 +84,26 @@ TEST(ReportFlowTest, MailAttachesTheScreenshotOnlyWhenTheAssistantSaysSo) {
     std::vector<std::string> shown;
   };
   const MailCase cases[] = {
-      {"attached", false, true, {true}, true, 2,
+      {"attached",
+       false,
+       true,
+       {true},
+       true,
+       2,
        {"stage 0", "stage 1", "notice: The bug report was handed on for sending."}},
-      {"taken but not attached, the second route", false, false, {false, true}, true, 1,
+      {"taken but not attached, the second route",
+       false,
+       false,
+       {false, true},
+       true,
+       1,
        {"stage 0", "stage 1", "stage 1", "notice: The bug report was handed on for sending."}},
-      {"every route fails", false, true, {false}, false, 2,
+      {"every route fails",
+       false,
+       true,
+       {false},
+       false,
+       2,
        {"stage 0", "stage 1", "failure: A problem occurred sending the bug report."}},
       {"cancelled", true, true, {true}, false, 0, {}},
   };
@@ -127,11 +142,16 @@ TEST(ReportFlowTest, SaveRefusesOnlyTheFilesItsFrontEndLeavesToIt) {
     bool replace;
     std::vector<std::string> answers;  // names in the folder; "" is the bug report file
     bool saved;
-    const char* savedTo;               // "" when nothing is written
+    const char* savedTo;  // "" when nothing is written
     std::vector<std::string> shown;
   };
   const SaveCase cases[] = {
-      {"a file dialog: the bug report file may be chosen and replaced", {}, true, {""}, true, "bugreport.txt",
+      {"a file dialog: the bug report file may be chosen and replaced",
+       {},
+       true,
+       {""},
+       true,
+       "bugreport.txt",
        {"replace bugreport.txt?", "notice: The bug report was saved to @bugreport.txt."}},
       {"typed: the bug report file, a folder and a kept file asked again",
        {.refuseBugReportFile = true, .refuseFolder = true},
@@ -143,7 +163,12 @@ TEST(ReportFlowTest, SaveRefusesOnlyTheFilesItsFrontEndLeavesToIt) {
         "notice: @sub is a folder; please name a file.", "replace old.txt?",
         "notice: The bug report was saved to @new.txt."}},
       {"cancelled at the file question", {}, false, {}, false, "", {}},
-      {"unwritable", {}, false, {"missing/saved.txt"}, false, "",
+      {"unwritable",
+       {},
+       false,
+       {"missing/saved.txt"},
+       false,
+       "",
        {"failure: The bug report could not be saved to @missing/saved.txt: No such file or directory"}},
   };
   for (const auto& c : cases) {

@@ -25,12 +25,12 @@ using test::PipedTerminal;
 using test::RecordingMailRoute;
 
 ReportContext Context(const test::TempDir& dir, std::vector<MailMessage>& sent, std::vector<bool> routes) {
-  return ReportContext{"tarnwell-updater", kReport, std::nullopt, dir.Path(), "support@dolvin.example",
-                               [&sent, routes] {
-                                 std::vector<std::unique_ptr<MailRoute>> made;
-                                 for (const bool succeeds : routes) made.push_back(std::make_unique<RecordingMailRoute>(succeeds, &sent));
-                                 return made;
-                               }};
+  return ReportContext{
+      "tarnwell-updater", kReport, std::nullopt, dir.Path(), "support@dolvin.example", [&sent, routes] {
+        std::vector<std::unique_ptr<MailRoute>> made;
+        for (const bool succeeds : routes) made.push_back(std::make_unique<RecordingMailRoute>(succeeds, &sent));
+        return made;
+      }};
 }
 
 // Name, address (asked again until it is one), Remember, Continue; the text
@@ -47,9 +47,18 @@ TEST(TerminalReportActionsTest, MailTriesTheRoutesInOrderWithTheAssistantsOutput
     const char* shown;
   };
   const MailCase cases[] = {
-      {"the second route takes it", kFilledIn, {false, true}, true, 2, "Sending bug report...\nPreparing attachments...\nConnecting to server...\n"},
+      {"the second route takes it",
+       kFilledIn,
+       {false, true},
+       true,
+       2,
+       "Sending bug report...\nPreparing attachments...\nConnecting to server...\n"},
       {"every route fails", kFilledIn, {false, false}, false, 2, "\nA problem occurred sending the bug report.\n"},
-      {"Cancel on the details form sends nothing", "Ada\nada@example.org\nn\n\nIt broke.\n\ncancel\n", {true}, false, 0,
+      {"Cancel on the details form sends nothing",
+       "Ada\nada@example.org\nn\n\nIt broke.\n\ncancel\n",
+       {true},
+       false,
+       0,
        "Cancelled: nothing is sent or saved.\n"},
       {"the end of input in the contact form sends nothing", "Ada\n", {true}, false, 0, "Cancelled"},
   };
@@ -69,7 +78,9 @@ TEST(TerminalReportActionsTest, MailTriesTheRoutesInOrderWithTheAssistantsOutput
     const MailMessage& mail = sent.back();
     EXPECT_EQ(mail.from, "ada@example.org");
     EXPECT_EQ(mail.subject, "Bug Report: tarnwell-updater");
-    EXPECT_NE(mail.body.find("exception message  : HTTP/1.1 500 Internal Server Error\ncontact name       : Ada\n"), std::string::npos) << mail.body;
+    EXPECT_NE(mail.body.find("exception message  : HTTP/1.1 500 Internal Server Error\ncontact name       : Ada\n"),
+              std::string::npos)
+        << mail.body;
     EXPECT_NE(mail.body.find("-- error details --\n  It broke.\n"), std::string::npos) << mail.body;
     ASSERT_EQ(mail.attachments.size(), 1u) << "no screenshot without a display";
     EXPECT_EQ(mail.attachments[0].name, "bugreport.txt");

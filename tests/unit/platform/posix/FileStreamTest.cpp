@@ -50,7 +50,8 @@ TEST(TemporaryDownload, ADownloadNeverCommittedLeavesNothingBehind) {
   TempDir temp;
   WriteFile(temp.Path() / "fw.bin", "previous version");
   {
-    TemporaryDownload download = TemporaryDownload::Create(temp.Path().string() + "/", (temp.Path() / "fw.bin").string());
+    TemporaryDownload download =
+        TemporaryDownload::Create(temp.Path().string() + "/", (temp.Path() / "fw.bin").string());
     download.Write("partial", 7);
   }
   EXPECT_EQ(FolderNames(temp.Path()), std::vector<std::string>{"fw.bin"});
@@ -116,8 +117,8 @@ TEST(FileStream, FailuresNameTheAbsolutePathAndTheSystemText) {
   TempDir temp;
   const fs::path previous = fs::current_path();
   fs::current_path(temp.Path());
-  const std::string created = MessageOf<EFCreateError>(
-      [] { TemporaryDownload::Create("no/such/folder/", "no/such/folder/fw.bin"); });
+  const std::string created =
+      MessageOf<EFCreateError>([] { TemporaryDownload::Create("no/such/folder/", "no/such/folder/fw.bin"); });
   const std::string opened = MessageOf<EFOpenError>([] { FileStream::OpenRead("missing.bin"); });
   fs::current_path(previous);
 

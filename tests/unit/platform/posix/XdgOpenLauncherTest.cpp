@@ -74,8 +74,9 @@ TEST(XdgOpenLauncher, AnOpenerThatCannotBeStartedFailsClearly) {
     message = e.Message();
   }
   ::setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(message,
-            "Cannot open \"/tmp/fw.bin\": the desktop's opener xdg-open could not be started. No such file or directory");
+  EXPECT_EQ(
+      message,
+      "Cannot open \"/tmp/fw.bin\": the desktop's opener xdg-open could not be started. No such file or directory");
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }

@@ -73,7 +73,7 @@ TEST_F(BusyCursorWithApp, PushesOneEntryHoweverDeepTheNesting) {
 }
 
 TEST_F(BusyCursorWithApp, BeginThatFindsTheDefaultCursorDropsALeftOverCount) {
-  BeginBusyCursor();  // never ended
+  BeginBusyCursor();                         // never ended
   QGuiApplication::restoreOverrideCursor();  // someone else resets the cursor
   ASSERT_TRUE(IsDefaultCursorShown());
 

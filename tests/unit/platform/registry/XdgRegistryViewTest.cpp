@@ -37,10 +37,14 @@ TEST(XdgRegistryView, BaseDirectoriesFollowTheXdgVariables) {
       {"unset", {}, home + "/.local/share/", home + "/.config/", home + "/.cache/"},
       {"set",
        {{"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_CACHE_HOME", "/c"}},
-       "/data/", "/cfg/", "/c/"},
+       "/data/",
+       "/cfg/",
+       "/c/"},
       {"relative or empty",
        {{"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", "~/c"}},
-       home + "/.local/share/", home + "/.config/", home + "/.cache/"},
+       home + "/.local/share/",
+       home + "/.config/",
+       home + "/.cache/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -78,8 +82,7 @@ TEST(XdgRegistryView, TheSystemFolderIsUsrBin) {
 }
 
 TEST(XdgRegistryView, OnlyTheShellFoldersKeysExist) {
-  const XdgRegistryView view(LookupIn({{"XDG_DATA_DIRS", "relative:/opt/share:/usr/share"}}),
-                             "/home/someone");
+  const XdgRegistryView view(LookupIn({{"XDG_DATA_DIRS", "relative:/opt/share:/usr/share"}}), "/home/someone");
   EXPECT_EQ(view.OpenKeyReadOnly(RegistryRoot::CurrentUser, kMapGroupsKey), nullptr);
   EXPECT_EQ(view.OpenKeyReadOnly(RegistryRoot::CurrentUser, "\\Software"), nullptr);
   EXPECT_NE(view.OpenKeyReadOnly(RegistryRoot::CurrentUser,
@@ -100,18 +103,16 @@ TEST(ParseUserDirs, KeepsWellFormedLinesOnly) {
       "XDG_VIDEOS_DIR=\"$HOME/\"\n"
       "XDG_DOCUMENTS_DIR=\"$HOME/Old\"\n"
       "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-      "XDG_TEMPLATES_DIR=\"Templates\"\n"       // relative
-      "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"         // no slash after $HOME
-      "XDG_DOWNLOAD_DIR=$HOME/Downloads\n"      // unquoted
+      "XDG_TEMPLATES_DIR=\"Templates\"\n"   // relative
+      "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"     // no slash after $HOME
+      "XDG_DOWNLOAD_DIR=$HOME/Downloads\n"  // unquoted
       "XDG_A_DIR=\"/unterminated\n"
       "XDG__DIR=\"/no-name\"\n"
       "#XDG_B_DIR=\"/commented\"\n"
       "XDG_C_DIRS=\"/wrong-suffix\"\n";
   const std::map<std::string, std::string> expected{
-      {"DESKTOP", "/home/someone/Desktop"},
-      {"MUSIC", "/media/music"},
-      {"PICTURES", "/home/someone/My \"Pics\""},
-      {"VIDEOS", "/home/someone/"},
+      {"DESKTOP", "/home/someone/Desktop"},      {"MUSIC", "/media/music"},
+      {"PICTURES", "/home/someone/My \"Pics\""}, {"VIDEOS", "/home/someone/"},
       {"DOCUMENTS", "/home/someone/Docs"},
   };
   EXPECT_EQ(ParseUserDirs(text, "/home/someone"), expected);

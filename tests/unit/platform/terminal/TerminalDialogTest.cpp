@@ -61,7 +61,9 @@ class Pty {
     tcgetattr(slave_, &mode);
     return mode;
   }
-  void Type(const std::string& keys) const { EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) const {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   // Waits (bounded, so a fault fails rather than hangs) until the screen shows text.
   bool WaitFor(const std::string& text) const {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -153,16 +155,16 @@ TEST(TerminalDialogTest, KeysAnswerTheQuestionsAndTheTerminalModeComesBack) {
 TEST(TerminalDialogTest, ExistsDialogShowsItsLinksWithNotes) {
   Pty pty;
   AnswerOnPty(pty, ExistsDialogDesign(), "3");
-  EXPECT_TRUE(pty.WaitFor(
-      "Latest firmware already downloaded\r\n"
-      "There is already a copy of the latest firmware file downloaded. What would you like to do?\r\n"
-      "  1. Run existing firmware file\r\n"
-      "     Run the firmware file that already exists on your computer from the last update you ran.\r\n"
-      "  2. Redownload firmware file\r\n"
-      "     Redownload the latest firmware file, launching the file after download completes.\r\n"
-      "  3. Cancel\r\n"
-      "     Don't run or redownload the firmware file. Close the Tarnwell Updater.\r\n"
-      "Your choice (1-3, Enter = 1): Cancel"))
+  EXPECT_TRUE(
+      pty.WaitFor("Latest firmware already downloaded\r\n"
+                  "There is already a copy of the latest firmware file downloaded. What would you like to do?\r\n"
+                  "  1. Run existing firmware file\r\n"
+                  "     Run the firmware file that already exists on your computer from the last update you ran.\r\n"
+                  "  2. Redownload firmware file\r\n"
+                  "     Redownload the latest firmware file, launching the file after download completes.\r\n"
+                  "  3. Cancel\r\n"
+                  "     Don't run or redownload the firmware file. Close the Tarnwell Updater.\r\n"
+                  "Your choice (1-3, Enter = 1): Cancel"))
       << pty.Screen();
 }
 
@@ -251,7 +253,10 @@ TEST(TerminalDialogTest, AskLineReadsTypedTextEchoedAndEditable) {
   };
   const TypedCase cases[] = {
       {"a line", "Ada Lovelace\r", "Ada Lovelace", "Name: Ada Lovelace\r\n"},
-      {"erase edits the line", "Adx\x7f" "a\r", "Ada", "Name: Adx\b \ba\r\n"},
+      {"erase edits the line",
+       "Adx\x7f"
+       "a\r",
+       "Ada", "Name: Adx\b \ba\r\n"},
       {"an empty line", "\r", "", "Name: \r\n"},
       {"Ctrl+C after text gives nothing", "Ad\x03", std::nullopt, "Name: Ad"},
       {"Ctrl+D on an empty line gives nothing", "\x04", std::nullopt, "Name: \r\n"},
@@ -307,7 +312,8 @@ void Refresh(TaskDialog& dialog, TerminalSession& session, int percent, const st
 TEST(TerminalDialogTest, PlainOutputGetsOneProgressLinePerRefresh) {
   Pipe output;
   TerminalSession session(-1, TerminalSession::Input::None, output.WriteEnd(), std::nullopt);
-  const auto dialog = TerminalDialogFactory(session).CreateTaskDialog(DownloadDialogDesign("http://h/fw_downloads.aspx"));
+  const auto dialog =
+      TerminalDialogFactory(session).CreateTaskDialog(DownloadDialogDesign("http://h/fw_downloads.aspx"));
   int closes = 0;
   dialog->OnDialogClose = [&](TaskDialog&) { ++closes; };
   dialog->Show();
@@ -335,7 +341,8 @@ TEST(TerminalDialogTest, EscDuringADownloadCancelsButAnArrowKeyDoesNot) {
   Pty pty;
   const termios before = pty.Mode();
   TerminalSession session(pty.Slave(), TerminalSession::Input::Keys, pty.Slave(), kXterm);
-  const auto dialog = TerminalDialogFactory(session).CreateTaskDialog(DownloadDialogDesign("http://h/fw_downloads.aspx"));
+  const auto dialog =
+      TerminalDialogFactory(session).CreateTaskDialog(DownloadDialogDesign("http://h/fw_downloads.aspx"));
   int closes = 0;
   dialog->OnDialogClose = [&](TaskDialog&) { ++closes; };
   dialog->Show();
