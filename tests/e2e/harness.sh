@@ -105,7 +105,7 @@ e2e_cleanup() {
     # Keep what explains the failure next to the screenshots.
     local keep=$E2E_ARTEFACTS/$E2E_NAME-failure
     mkdir -p "$keep"
-    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$BUG_REPORT" "$E2E_WORK"/xvfb.log "$E2E_WORK"/xev*.log \
+    cp -r "$E2E_WORK"/program.* "$E2E_WORK/launches.txt" "$BUG_REPORT" "$E2E_WORK"/xvfb.log "$E2E_WORK"/xev*.log "$E2E_WORK"/xdotool.log \
       "$keep/" 2>/dev/null || true
     [ -z "$E2E_SERVICE_DIR" ] || cp -r "$E2E_SERVICE_DIR/logs" "$keep/service-logs" 2>/dev/null || true
     for f in "$E2E_WORK"/program.out "$E2E_WORK"/program.err; do
@@ -282,10 +282,14 @@ expect_exit() {
 # find_window TITLE_REGEX: the id of the first visible window whose title
 # matches, once it is on screen.
 find_window() {
-  local ids start=$SECONDS
-  ids=$(DISPLAY=$E2E_DISPLAY timeout "$E2E_WINDOW_TIMEOUT_S" \
-    xdotool search --sync --onlyvisible --name "$1" 2>/dev/null) ||
-    fail "no window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+  local ids start=$SECONDS deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  # Not one "search --sync": a window that goes away while xdotool walks the
+  # tree (as a crashing program's do) makes that search fail at once.
+  until ids=$(DISPLAY=$E2E_DISPLAY timeout 10 xdotool search --onlyvisible --name "$1" 2>>"$E2E_WORK/xdotool.log") &&
+    [ -n "$ids" ]; do
+    ((SECONDS < deadline)) || fail "no window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
   # How long a slow build on a busy machine takes, for the log.
   note "window /$1/ after $((SECONDS - start)) s" >&2
   head -n1 <<<"$ids"

@@ -492,11 +492,13 @@ case_crash_mail_reaches_smtp() {
     fail "bugreport.txt does not hold the report"
   cmp -s "$E2E_WORK/parts/attachments/bugreport.txt" "$BUG_REPORT" || fail "bugreport.txt is not the bug report file"
   local png=$E2E_WORK/parts/attachments/screenshot.png
+  # Kept before the checks, so that a failed one can be looked at.
+  cp "$png" "$E2E_ARTEFACTS/mailed-screenshot.png"
   [ "$(identify -format '%m %wx%h' "$png")" = "PNG $geometry" ] ||
     fail "the screenshot is not a PNG of the download dialog ($geometry): $(identify "$png")"
   # Bit depth 8, colour type 3 (palette).
-  [ "$(od -An -tu1 -j24 -N2 "$png" | tr -s ' ')" = " 8 3" ] || fail "the screenshot is not 8 bits per pixel with a palette"
-  cp "$png" "$E2E_ARTEFACTS/mailed-screenshot.png"
+  [ "$(od -An -tu1 -j24 -N2 "$png" | tr -s ' ')" = " 8 3" ] ||
+    fail "the screenshot is not 8 bits per pixel with a palette: bit depth and colour type$(od -An -tu1 -j24 -N2 "$png")"
   ! grep -rqF "$SMTP_PASSWORD" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$BUG_REPORT" ||
     fail "the password appears in the program's output or report"
   press_close "$box"
