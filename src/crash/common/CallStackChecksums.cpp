@@ -1,5 +1,7 @@
 #include "crash/common/CallStackChecksums.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -8,15 +10,10 @@ namespace tarnwell {
 
 namespace {
 
-// CRC-32 as zlib and PNG define it, bit by bit: a few short keys per
-// report, and no zlib in the Windows build.
 std::uint32_t Crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (const char byte : bytes) {
-    crc ^= static_cast<unsigned char>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  return static_cast<std::uint32_t>(crc);
 }
 
 std::string StackText(const std::vector<std::string>& keys) {
