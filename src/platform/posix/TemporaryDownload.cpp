@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
-#include <system_error>
 #include <optional>
+#include <random>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
