@@ -25,9 +25,15 @@ void Nap() noexcept {
   ::nanosleep(&pause, nullptr);
 }
 
+// Once the handler is gone no one else may take its place as this process's tracer.
+void RevokeTracer() noexcept { ::prctl(PR_SET_PTRACER, 0UL, 0, 0, 0); }
+
 }  // namespace
 
 HandlerLink::HandlerLink(const std::string& handlerPath, const std::vector<std::string>& restartCommand) {
+  // A relative path would start whatever the current folder holds, and let it
+  // trace this process: without our own location there is no handler.
+  if (handlerPath.empty() || handlerPath.front() != '/') return;
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
   // Only the handler's end crosses the exec.
@@ -55,6 +61,7 @@ HandlerLink::~HandlerLink() {
   if (handler_ > 0) {
     while (::waitpid(handler_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    RevokeTracer();
   }
 }
 
@@ -80,6 +87,9 @@ std::optional<UserChoice> HandlerLink::Ask(CrashRequest& request) noexcept {
       received = ::recv(socket_, &reply, sizeof reply, 0);
     } while (received < 0 && errno == EINTR);
     if (received == static_cast<ssize_t>(sizeof reply) && reply.magic == kCrashRequestMagic) choice = reply.choice;
+    if (received == 0) RevokeTracer();
+  } else if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+    RevokeTracer();
   }
   owner_.store(0);
   return choice;

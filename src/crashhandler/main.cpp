@@ -5,6 +5,7 @@
 //
 //   tarnwell-crashhandler SOCKET_FD PROGRAM [ARGUMENTS...]
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     std::cerr << "usage: tarnwell-crashhandler SOCKET_FD PROGRAM [ARGUMENTS...]\n";
     return 2;
   }
+  // Nothing the handler starts (the mail program, an editor) may hold the link.
+  fcntl(socket, F_SETFD, FD_CLOEXEC);
   const std::vector<std::string> restartCommand(argv + 2, argv + argc);
   const pid_t program = getppid();
   const std::filesystem::path programPath = restartCommand.front();

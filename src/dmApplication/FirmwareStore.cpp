@@ -20,8 +20,9 @@ namespace {
 
 // Names of the files the listing shows, in name order without regard to
 // case: what an NTFS volume yields, on every file system.
-std::vector<std::string> ListFirmwareFiles(const std::string& folder) {
-  std::optional<std::vector<std::string>> listed = ListPlainFiles(folder);
+std::vector<std::string> ListFirmwareFiles(const std::string& folder, const std::optional<PrivateFolder>& handle) {
+  std::optional<std::vector<std::string>> listed;
+  if (handle) listed = ListPlainFiles(*handle);
   if (!listed) throw EHYFileNotFound("File " + folder + " not found");
   std::vector<std::string> names = std::move(*listed);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -45,10 +46,13 @@ class BusyCursorGuard {
 std::string TApplicationData::GetFilesFolder() {
   if (!FFilesFolder.empty()) return FFilesFolder;
   // With no base folder recorded, the firmware folder is relative to the current one.
-  FFilesFolder = ProductFolder(seams_.Registry).value_or(ProductSubfolder()) + "Files" + kPathDelim;
-  // A folder that cannot be made shows up as the listing's failure.
-  std::error_code ignored;
-  std::filesystem::create_directories(PathFromText(FFilesFolder).parent_path(), ignored);
+  const std::string product = ProductFolder(seams_.Registry).value_or(ProductSubfolder());
+  // A folder that cannot be made shows up as the listing's failure; one that
+  // another user could swap or fill fails the run here, before anything in it
+  // is read, written or deleted.
+  FProductFolder = PrivateFolder::Open(product);
+  if (FProductFolder) FFilesHandle = PrivateFolder::OpenSub(*FProductFolder, "Files");
+  FFilesFolder = product + "Files" + kPathDelim;
   return FFilesFolder;
 }
 
@@ -56,7 +60,7 @@ std::string TApplicationData::GetExistingFirmwareFile() {
   if (!FExistingFile.empty()) return FExistingFile;
   const BusyCursorGuard busy;
   const std::string folder = GetFilesFolder();
-  const std::vector<std::string> names = ListFirmwareFiles(folder);
+  const std::vector<std::string> names = ListFirmwareFiles(folder, FFilesHandle);
   FileList().Clear();
   for (const std::string& name : names) {
     if (FExistingFile.empty()) FExistingFile = folder + name;

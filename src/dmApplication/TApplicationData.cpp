@@ -122,10 +122,12 @@ bool TApplicationData::TakeRunLock() {
   const std::string folder = GetFilesFolder();
   // Beside the firmware folder, so that it never shows up in its listing.
   const auto lockPath = PathFromText(folder).parent_path().parent_path() / kRunLockName;
-  std::optional<RunLock> lock = RunLock::TryAcquire(TextFromPath(lockPath));
+  // Without the folder the path fails as it is, with the system's reason.
+  std::optional<RunLock> lock = FProductFolder ? RunLock::TryAcquire(*FProductFolder, kRunLockName)
+                                               : RunLock::TryAcquire(TextFromPath(lockPath));
   if (!lock) return false;
   FRunLock = std::make_unique<RunLock>(std::move(*lock));
-  TemporaryDownload::RemoveLeftovers(folder);
+  if (FFilesHandle) TemporaryDownload::RemoveLeftovers(*FFilesHandle);
   return true;
 }
 
@@ -164,7 +166,8 @@ void TApplicationData::DownloadFile(const std::string& url) {
 
   // Nothing that exists is touched until the download is complete: a cancel,
   // a failure or a kill leaves every older file, one of the same name included.
-  TemporaryDownload download = TemporaryDownload::Create(GetFilesFolder(), target);
+  TemporaryDownload download = FFilesHandle ? TemporaryDownload::Create(*FFilesHandle, DownloadFileName(url))
+                                             : TemporaryDownload::Create(GetFilesFolder(), target);
   DownloadDialog->Show();
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);
@@ -174,12 +177,19 @@ void TApplicationData::DownloadFile(const std::string& url) {
   // An empty body would replace a working file with nothing.
   if (download.BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
   // What is opened may be run: with a vendor key, only the vendor's file.
-  if (seams_.FirmwareKey && !VerifyDownload(url, download.Path())) return;
+  if (seams_.FirmwareKey && !VerifyDownload(url, download.ContentPath())) return;
   download.Commit();
 
   const auto index = IndexOfSameFile(FileList(), target);
   if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));
-  for (const std::string& older : FileList()) ForceDeleteFile(older);
+  const std::string folder = GetFilesFolder();
+  for (const std::string& older : FileList()) {
+    if (FFilesHandle && older.rfind(folder, 0) == 0) {
+      ForceDeleteFile(*FFilesHandle, older.substr(folder.size()));
+    } else {
+      ForceDeleteFile(older);
+    }
+  }
   if (FDownloadComplete) seams_.Shell.Open(target);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/MessagePump.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
@@ -74,7 +75,9 @@ class TApplicationData {
   // Downloads the URL in reply, or with an empty reply offers ExistsDialog.
   void ProcessUpdateReply(const std::string& reply);
 
-  // The firmware folder, ending in "/"; created with its parents on the first call.
+  // The firmware folder, ending in "/"; created with its parents on the first
+  // call, owner only, and opened with the program's folder above it. Throws
+  // EUnsafeFolder when either is a link, not the user's or writable by others.
   std::string GetFilesFolder();
   // The first file of the firmware folder, or empty. Lists the folder (and
   // refills FileList) only while no file has been found. Throws
@@ -123,6 +126,10 @@ class TApplicationData {
 
   TApplicationSeams seams_;
   std::unique_ptr<RunLock> FRunLock;
+  // The program's per-user folder and the firmware folder in it, held open
+  // from the first GetFilesFolder; none when they could not be made.
+  std::optional<PrivateFolder> FProductFolder;
+  std::optional<PrivateFolder> FFilesHandle;
 
   bool FDownloadComplete = false;
   std::string FFilesFolder;

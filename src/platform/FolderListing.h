@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/PrivateFolder.h"
+
 namespace tarnwell {
 
 // The names of the files in folder that the firmware listing shows, in the
@@ -11,5 +13,7 @@ namespace tarnwell {
 // and hidden files (dot files on Linux; the hidden or system attribute on
 // Windows). Empty optional when the folder cannot be listed.
 std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder);
+// The same through the folder's handle: an entry swapped for a link is left out.
+std::optional<std::vector<std::string>> ListPlainFiles(const PrivateFolder& folder);
 
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/NativeFile.h"
+#include "platform/PrivateFolder.h"
 
 namespace tarnwell {
 
@@ -15,6 +16,10 @@ class RunLock {
   // link. Empty when another holder has it. Throws EFCreateError when the file
   // cannot be created or opened.
   static std::optional<RunLock> TryAcquire(const std::string& path);
+  // The same for the file name in folder, made through the folder's handle,
+  // owner only. A file of that name that belongs to another user is refused
+  // with EFCreateError.
+  static std::optional<RunLock> TryAcquire(const PrivateFolder& folder, const std::string& name);
 
   RunLock(RunLock&& other) noexcept;
   RunLock& operator=(RunLock&&) = delete;

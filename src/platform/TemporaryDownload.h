@@ -5,6 +5,7 @@
 
 #include "platform/ByteSink.h"
 #include "platform/NativeFile.h"
+#include "platform/PrivateFolder.h"
 
 namespace tarnwell {
 
@@ -24,6 +25,11 @@ class TemporaryDownload : public ByteSink {
   // Removes the temporary files that a killed run left in folder. Only safe
   // while no other run can be writing one: under the per-user run lock.
   static void RemoveLeftovers(const std::string& folder) noexcept;
+  // The same through folder's handle: the file is made, renamed to name and
+  // cleared away inside the folder that was checked, never through a link.
+  // folder must outlive the download.
+  static TemporaryDownload Create(const PrivateFolder& folder, const std::string& name);
+  static void RemoveLeftovers(const PrivateFolder& folder) noexcept;
 
   TemporaryDownload(TemporaryDownload&& other) noexcept;
   TemporaryDownload& operator=(TemporaryDownload&&) = delete;
@@ -36,6 +42,9 @@ class TemporaryDownload : public ByteSink {
   std::uint64_t BytesWritten() const noexcept { return written_; }
   // The hidden file's path while it exists.
   const std::string& Path() const noexcept { return path_; }
+  // A path that opens the very file this object wrote, wherever its name
+  // now points: what is checked before Commit is what Commit renames.
+  std::string ContentPath() const;
 
   // Flushes the bytes to the disk and renames the file over the target,
   // replacing a file or link of that name. Throws EWriteError when the flush
@@ -44,10 +53,15 @@ class TemporaryDownload : public ByteSink {
   void Commit();
 
  private:
+  void CommitInFolder();
   TemporaryDownload(NativeFile fd, std::string path, std::string target) noexcept
       : fd_(fd), path_(std::move(path)), target_(std::move(target)) {}
 
   NativeFile fd_ = kNoFile;
+  // With a folder handle, the rename goes through it by these names.
+  NativeFile folder_ = kNoFile;
+  std::string name_;
+  std::string targetName_;
   std::string path_;
   std::string target_;
   std::uint64_t written_ = 0;

@@ -336,6 +336,32 @@ case_headless_failure_to_stderr() {
   expect_report_item "exception class" EIdHTTPProtocolException
 }
 
+# Another user who could write to the program's folder planted a link in
+# place of the firmware folder: the run fails naming it, before it asks the
+# service anything or touches what the link points to.
+case_neighbours_link_refused() {
+  [ "$(id -u)" = 0 ] || { note "skipped: acting as another user needs root"; e2e_pass; exit 0; }
+  setup_newer_available
+  local program secrets
+  program=$(dirname "$FIRMWARE_DIR")
+  secrets=$E2E_WORK/home/.ssh
+  mkdir -p "$secrets"
+  echo secret >"$secrets/id_ed25519"
+  mv "$FIRMWARE_DIR" "$E2E_WORK/moved"
+  chmod 0777 "$program"
+  setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$secrets" "$FIRMWARE_DIR" ||
+    fail "the neighbour could not plant the link"
+  chmod 0755 "$program"
+  E2E_EXTRA_ENV=(QT_QPA_PLATFORM=offscreen)
+  run_updater
+  expect_exit 1
+  grep -qxF "tarnwell-updater: Cannot use folder \"$FIRMWARE_DIR\": it is a link" "$E2E_WORK/program.err" ||
+    fail "the refusal is not on stderr: $(cat "$E2E_WORK/program.err")"
+  expect_query_for ""
+  [ "$(cat "$secrets/id_ed25519")" = secret ] && [ "$(ls "$secrets")" = id_ed25519 ] ||
+    fail "the linked folder was touched"
+}
+
 # With its handler gone, the program saves a minimal report of its own.
 case_no_handler_minimal_report() {
   start_stub_service 500

@@ -1,17 +1,39 @@
 #include "crashhandler/actions/ReportFlow.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "crash/common/CrashSettings.h"
+#include "crash/common/UniqueFd.h"
 #include "crashhandler/actions/ReportFrontEnd.h"
 #include "crashhandler/mail/BugReportMail.h"
 
 namespace tarnwell {
 
 namespace cs = crashsettings;
+
+namespace {
+
+// The copy is owner only, whatever a replaced file allowed: a report tells
+// about the user's machine.
+bool WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd || ::fchmod(fd.Get(), 0600) != 0) return false;
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return fd.Close();
+}
+
+}  // namespace
 
 ReportFlow::ReportFlow(ReportContext context, ReportFrontEnd& frontEnd)
     : context_(std::move(context)), frontEnd_(frontEnd), memory_(context_.perUserFolder) {}
@@ -42,10 +64,7 @@ bool ReportFlow::Save() {
   context_.report = ApplyAssistantOutput(context_.report, context_.reportFile, *output);
   const auto file = ChooseFile();
   if (!file) return false;
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  if (out) out << context_.report << '\n';
-  if (out) out.flush();
-  if (!out) {
+  if (!WriteOwnerOnly(*file, context_.report + '\n')) {
     frontEnd_.ShowFailure("The bug report could not be saved to " + file->string() + ": " + std::strerror(errno));
     return false;
   }

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "crash/common/OwnFolder.h"
 #include "crash/common/UniqueFd.h"
 #include "crashhandler/mail/OneLine.h"
 
@@ -16,13 +17,32 @@ namespace {
 
 constexpr std::string_view kName = "name=";
 constexpr std::string_view kEmail = "email=";
+constexpr const char* kFileName = "contact.txt";
+constexpr const char* kTemporaryName = "contact.txt.new";
+
+// The file's text when it is a file of the user's in the user's own folder.
+std::optional<std::string> ReadOwnFile(const std::filesystem::path& folder) {
+  const UniqueFd dir = OpenOwnFolder(folder);
+  if (!dir) return std::nullopt;
+  const UniqueFd fd(::openat(dir.Get(), kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) != 0;) {
+    if (n < 0) return std::nullopt;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
 
 }  // namespace
 
 std::optional<Contact> ContactMemory::Recall() const {
   if (file_.empty()) return std::nullopt;
-  std::ifstream in(file_);
-  if (!in) return std::nullopt;
+  const std::optional<std::string> text = ReadOwnFile(file_.parent_path());
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   Contact contact;
   bool any = false;
   for (std::string line; std::getline(in, line);) {
@@ -40,11 +60,10 @@ std::optional<Contact> ContactMemory::Recall() const {
 
 bool ContactMemory::Remember(const Contact& contact) const {
   if (file_.empty()) return false;
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
-  const std::filesystem::path temporary = file_.string() + ".new";
+  const UniqueFd dir = OpenOwnFolder(file_.parent_path());
+  if (!dir) return false;
   // Owner-only from the first byte: an address is personal, even if not secret.
-  UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd fd = ReplaceWithOwnFile(dir.Get(), kTemporaryName);
   if (!fd) return false;
   const std::string text =
       std::string(kName) + OneLine(contact.name) + "\n" + std::string(kEmail) + OneLine(contact.email) + "\n";
@@ -55,8 +74,8 @@ bool ContactMemory::Remember(const Contact& contact) const {
     if (written) done += static_cast<std::size_t>(n);
   }
   written = fd.Close() && written;
-  if (!written || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  if (!written || ::renameat(dir.Get(), kTemporaryName, dir.Get(), kFileName) != 0) {
+    ::unlinkat(dir.Get(), kTemporaryName, 0);
     return false;
   }
   return true;
@@ -64,8 +83,8 @@ bool ContactMemory::Remember(const Contact& contact) const {
 
 void ContactMemory::Forget() const {
   if (file_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(file_, ignored);
+  const UniqueFd dir = OpenOwnFolder(file_.parent_path());
+  if (dir) ::unlinkat(dir.Get(), kFileName, 0);
 }
 
 }  // namespace tarnwell

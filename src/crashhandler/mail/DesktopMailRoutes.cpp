@@ -4,13 +4,15 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "crash/common/OwnFolder.h"
 
 extern char** environ;
 
@@ -65,28 +67,48 @@ std::string PercentEncoded(const std::string& text) {
   return out;
 }
 
-bool WriteAttachment(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+// A new file of the user's alone, never written through a link another user planted.
+bool WriteAttachment(int folder, const std::string& name, const std::string& bytes) {
+  const UniqueFd out = ReplaceWithOwnFile(folder, name);
+  if (!out) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(out.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The report's header lines, without the sections below them.
+std::string HeaderOnly(const std::string& body) {
+  const std::size_t sections = body.find("\n-- ");
+  return sections == std::string::npos ? body : body.substr(0, sections + 1);
 }
 
 }  // namespace
 
 std::string MailtoLink(const MailMessage& message) {
   return "mailto:" + PercentEncoded(message.to) + "?subject=" + PercentEncoded(message.subject) +
-         "&body=" + PercentEncoded(Shortened(message.body, kMailtoBodyLimit));
+         "&body=" + PercentEncoded(Shortened(HeaderOnly(message.body), kMailtoBodyLimit));
 }
 
 bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, error);
-  std::vector<std::string> command{"xdg-email",     "--utf8", "--subject",
-                                   message.subject, "--body", Shortened(message.body, kArgumentBodyLimit)};
+  // Both the per-user folder and the attachments' one must be the user's alone.
+  const UniqueFd parent = OpenOwnFolder(folder_.parent_path());
+  const UniqueFd folder = parent ? OpenOwnFolder(folder_) : UniqueFd(-1);
+  if (!folder) {
+    std::cerr << "tarnwell-crashhandler: " << folder_ << " is not a folder of the user's that only they may write\n";
+    return false;
+  }
+  // Every local user can read a command line: the report goes only as a file.
+  std::string body = message.body;
+  if (!message.attachments.empty()) body = "The bug report is attached (" + message.attachments.front().name + ").\n";
+  std::vector<std::string> command{"xdg-email", "--utf8", "--subject", message.subject, "--body",
+                                   Shortened(body, kArgumentBodyLimit)};
   for (const MailAttachment& attachment : message.attachments) {
     const std::filesystem::path file = folder_ / attachment.name;
-    if (!WriteAttachment(file, attachment.bytes)) {
+    if (!WriteAttachment(folder.Get(), attachment.name, attachment.bytes)) {
       std::cerr << "tarnwell-crashhandler: could not write " << file << '\n';
       return false;
     }

@@ -7,9 +7,10 @@
 namespace tarnwell {
 
 // The second route: the user's mail program through xdg-email, with the
-// subject, the body and the attachments, which are written into
-// attachmentFolder first (replacing the previous send's), because the mail
-// program reads them after xdg-email has returned.
+// subject and the attachments, which are written into attachmentFolder first
+// (replacing the previous send's, owner only), because the mail program reads
+// them after xdg-email has returned. With attachments, the body only names
+// the first: the command line is readable by every local user.
 class XdgEmailRoute : public MailRoute {
  public:
   explicit XdgEmailRoute(std::filesystem::path attachmentFolder) : folder_(std::move(attachmentFolder)) {}
@@ -20,8 +21,9 @@ class XdgEmailRoute : public MailRoute {
   std::filesystem::path folder_;
 };
 
-// The third route: a "mailto:" link opened with xdg-open, subject and body
-// only, the body cut to kMailtoBodyLimit characters.
+// The third route: a "mailto:" link opened with xdg-open, subject and the
+// body's header lines only (the link is on a command line too), cut to
+// kMailtoBodyLimit characters.
 class MailtoRoute : public MailRoute {
  public:
   std::string_view Name() const override { return "mailto"; }

@@ -1,4 +1,5 @@
-// The "processes" section: the machine's running processes, from /proc.
+// The "processes" section: the user's own running processes, from /proc.
+// Other users' processes are only counted: what they run is theirs to tell.
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "crashhandler/report/ReportSections.h"
@@ -28,6 +31,15 @@ std::string UserName(uid_t uid, std::map<uid_t, std::string>& known) {
   return known[uid] = name;
 }
 
+// The program's name from its executable; the kernel's name is cut to 15 bytes.
+std::string ProgramName(const std::filesystem::path& process, const std::string& kernelName) {
+  std::error_code ec;
+  std::string exe = std::filesystem::read_symlink(process / "exe", ec).filename().string();
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+  return ec || exe.empty() ? kernelName : exe;
+}
+
 }  // namespace
 
 std::string ListRunningProcesses() {
@@ -39,6 +51,8 @@ std::string ListRunningProcesses() {
   };
   std::vector<Row> rows;
   std::map<uid_t, std::string> users;
+  const uid_t self = ::getuid();
+  std::size_t othersLeftOut = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string id = entry.path().filename().string();
@@ -48,13 +62,21 @@ std::string ListRunningProcesses() {
     std::ifstream status(entry.path() / "status");
     if (!status) continue;  // ended meanwhile
     Row row{pid, "?", "-", "?"};
+    std::optional<uid_t> owner;
     for (std::string line; std::getline(status, line);) {
       if (line.starts_with("Name:")) row.name = line.substr(line.find_first_not_of(" \t", 5));
-      if (line.starts_with("Uid:")) row.user = UserName(static_cast<uid_t>(std::stoul(line.substr(4))), users);
+      if (line.starts_with("Uid:")) owner = static_cast<uid_t>(std::stoul(line.substr(4)));
       if (line.starts_with("VmRSS:")) row.memory = line.substr(line.find_first_not_of(" \t", 6));
     }
     // Kernel threads hold no memory of their own and are no programs.
-    if (row.memory != "-") rows.push_back(std::move(row));
+    if (row.memory == "-" || !owner) continue;
+    if (*owner != self) {
+      ++othersLeftOut;
+      continue;
+    }
+    row.user = UserName(*owner, users);
+    row.name = ProgramName(entry.path(), row.name);
+    rows.push_back(std::move(row));
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.pid < b.pid; });
   std::string text = "    pid  user          memory (rss)  name\n";
@@ -64,6 +86,7 @@ std::string ListRunningProcesses() {
                   row.name.c_str());
     text += line;
   }
+  text += std::to_string(othersLeftOut) + " processes of other users left out\n";
   return text;
 }
 

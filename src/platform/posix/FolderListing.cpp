@@ -1,6 +1,12 @@
 #include "platform/FolderListing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "utils/PathText.h"
@@ -25,6 +31,26 @@ std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder
     names.push_back(std::move(name));
   }
   if (ec) return std::nullopt;
+  return names;
+}
+
+std::optional<std::vector<std::string>> ListPlainFiles(const PrivateFolder& folder) {
+  // The listing reads its own descriptor, so the folder's stays where it is.
+  const int fd = ::openat(folder.Handle(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string name = entry->d_name;
+    if (name.empty() || name.front() == '.') continue;
+    struct stat info {};
+    if (::fstatat(folder.Handle(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    names.push_back(std::move(name));
+  }
   return names;
 }
 

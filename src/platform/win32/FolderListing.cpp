@@ -31,4 +31,8 @@ std::optional<std::vector<std::string>> ListPlainFiles(const std::string& folder
   return names;
 }
 
+std::optional<std::vector<std::string>> ListPlainFiles(const PrivateFolder& folder) {
+  return ListPlainFiles(folder.Path());
+}
+
 }  // namespace tarnwell

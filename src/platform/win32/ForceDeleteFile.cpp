@@ -18,4 +18,13 @@ bool ForceDeleteFile(const std::string& path) noexcept {
   }
 }
 
+bool ForceDeleteFile(const PrivateFolder& folder, const std::string& name) noexcept {
+  if (name.find_first_of("/\\") != std::string::npos) return false;
+  try {
+    return ForceDeleteFile(folder.Path() + name);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace tarnwell

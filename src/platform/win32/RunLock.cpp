@@ -27,4 +27,8 @@ RunLock::~RunLock() {
   if (fd_ != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(fd_));
 }
 
+std::optional<RunLock> RunLock::TryAcquire(const PrivateFolder& folder, const std::string& name) {
+  return TryAcquire(folder.Path() + name);
+}
+
 }  // namespace tarnwell

@@ -141,4 +141,12 @@ void TemporaryDownload::Commit() {
   committed_ = true;
 }
 
+TemporaryDownload TemporaryDownload::Create(const PrivateFolder& folder, const std::string& name) {
+  return Create(folder.Path(), folder.Path() + name);
+}
+
+void TemporaryDownload::RemoveLeftovers(const PrivateFolder& folder) noexcept { RemoveLeftovers(folder.Path()); }
+
+std::string TemporaryDownload::ContentPath() const { return path_; }
+
 }  // namespace tarnwell

@@ -133,11 +133,16 @@ TEST(MailRoutes, FallBackInOrderUntilOneSucceeds) {
 
     EXPECT_EQ(ReadFile(folder.Path() / "calls"), c.called);
     const auto attachments = folder.Path() / "attachments";
+    // The report travels as the attachment only, never on the command line.
     EXPECT_EQ(ReadFile(folder.Path() / "xdg-email.args"),
-              "--utf8\n--subject\n" + message.subject + "\n--body\n" + message.body + "\n--attach\n" +
+              "--utf8\n--subject\n" + message.subject + "\n--body\nThe bug report is attached (bugreport.txt).\n" +
+                  "\n--attach\n" +
                   (attachments / "bugreport.txt").string() + "\n--attach\n" +
                   (attachments / "screenshot.png").string() + "\n" + message.to + "\n");
     EXPECT_TRUE(ReadFile(attachments / "screenshot.png") == message.attachments[1].bytes);
+    EXPECT_EQ(ReadFile(attachments / "bugreport.txt"), message.attachments[0].bytes);
+    EXPECT_EQ(std::filesystem::status(attachments / "bugreport.txt").permissions(), std::filesystem::perms::owner_read |
+                                                                                      std::filesystem::perms::owner_write);
     if (std::string(c.called).find("xdg-open") != std::string::npos) {
       EXPECT_EQ(ReadFile(folder.Path() / "xdg-open.args"), MailtoLink(message) + "\n");
     }
@@ -151,6 +156,48 @@ TEST(MailtoRoute, LinkCarriesSubjectAndTheBodyCutToWhatMailProgramsTake) {
   EXPECT_TRUE(link.starts_with("mailto:support%40dolvin.example?subject=Bug%20Report%3A%20tarnwell-updater&body="));
   // The two-byte character would straddle the limit: it goes whole.
   EXPECT_TRUE(link.ends_with("&body=" + std::string(kMailtoBodyLimit - 1, 'a')));
+}
+
+TEST(MailtoRoute, TheLinkCarriesTheReportsHeaderLinesOnly) {
+  MailMessage message = SampleMessage();
+  message.body = "exception class    : EIdHTTPProtocolException\ncount              : 1\n-- call stacks\n  0x401000 frame\n";
+  const std::string link = MailtoLink(message);
+  EXPECT_TRUE(link.ends_with("&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20"
+                             "%20%20%20%20%20%20%20%3A%201%0A"))
+      << link;
+}
+
+// Attachments are written into the user's own folder, never through a link
+// and never into a folder others may write.
+TEST(XdgEmailRoute, AttachmentsNeverGoThroughALinkOrIntoAFolderOthersMayWrite) {
+  struct Case {
+    const char* name;
+    bool openToOthers;
+    bool sent;
+  };
+  for (const Case& c : {Case{"a link planted at the attachment's name", false, true},
+                        Case{"the attachments folder is writable by others", true, false}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir folder;
+    const auto bin = folder.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    test::WriteFile(bin / "xdg-email", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    const auto attachments = folder.Path() / "attachments";
+    std::filesystem::create_directories(attachments);
+    const auto victim = folder.WriteFile(".bashrc", "mine");
+    std::filesystem::create_symlink(victim, attachments / "bugreport.txt");
+    if (c.openToOthers) std::filesystem::permissions(attachments, std::filesystem::perms::all);
+
+    const std::string oldPath = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(XdgEmailRoute(attachments).Send(SampleMessage(), [](SendStage) {}), c.sent);
+    testing::internal::GetCapturedStderr();
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(ReadFile(victim), "mine");
+    EXPECT_EQ(std::filesystem::is_symlink(attachments / "bugreport.txt"), !c.sent);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The bug report file: append, merge repeats, trim, fall back, concurrency.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include <array>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Neighbour.h"
 #include "TempDir.h"
 #include "crash/common/BugReportFile.h"
 #include "crash/common/ReportLayout.h"
@@ -178,6 +184,114 @@ TEST(BugReportFileTest, TwoWritersAtOnceBothLand) {
   std::set<std::string> messages;
   for (const auto& [message, count] : Contents(dir.Path() / "bugreport.txt")) messages.insert(message);
   EXPECT_EQ(messages.size(), 2u * kEach);
+}
+
+// The neighbour holds a lock on folder until the object goes.
+class HeldFolderLock {
+ public:
+  HeldFolderLock(const std::filesystem::path& folder, const std::filesystem::path& signals) {
+    const std::string ready = (signals / "held").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock", folder.c_str(), "sh",
+               "-c", ("touch '" + ready + "' && exec sleep 600").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    while (!std::filesystem::exists(ready)) ::usleep(10000);
+  }
+  ~HeldFolderLock() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  HeldFolderLock(const HeldFolderLock&) = delete;
+  HeldFolderLock& operator=(const HeldFolderLock&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct NeighbourCase {
+  const char* name;
+  // Sets up the executable's folder (exe) with the neighbour; may hold a lock for the save.
+  std::function<std::unique_ptr<HeldFolderLock>(const std::filesystem::path& exe, const std::filesystem::path& signals,
+                                                 const std::filesystem::path& victim)>
+      plant;
+};
+
+// Whatever the neighbour did to the executable's folder, the report lands in
+// the per-user folder within seconds, owner only, and nothing of the user's
+// is written through a link.
+TEST(BugReportFileTest, ANeighboursTrapInTheExecutablesFolderSendsTheReportToThePerUserFolder) {
+  if (!test::CanActAsNeighbour()) GTEST_SKIP() << "acting as another user needs root";
+  namespace fs = std::filesystem;
+  using Held = std::unique_ptr<HeldFolderLock>;
+  const auto openToAll = [](const fs::path& exe) { fs::permissions(exe, fs::perms::all); };
+  const auto closeAgain = [](const fs::path& exe) {
+    fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  };
+  const NeighbourCase cases[] = {
+      {"bugreport.txt is a link to the user's file",
+       [&](const fs::path& exe, const fs::path&, const fs::path& victim) {
+         openToAll(exe);
+         EXPECT_TRUE(test::AsNeighbour("ln -s '" + victim.string() + "' '" + (exe / "bugreport.txt").string() + "'"));
+         closeAgain(exe);
+         return Held();
+       }},
+      {"bugreport.txt belongs to the neighbour",
+       [&](const fs::path& exe, const fs::path&, const fs::path&) {
+         openToAll(exe);
+         EXPECT_TRUE(test::AsNeighbour("echo theirs > '" + (exe / "bugreport.txt").string() + "'"));
+         closeAgain(exe);
+         return Held();
+       }},
+      {"the folder is writable by others",
+       [&](const fs::path& exe, const fs::path&, const fs::path&) {
+         openToAll(exe);
+         return Held();
+       }},
+      {"the neighbour holds the folder's lock",
+       [&](const fs::path& exe, const fs::path& signals, const fs::path&) {
+         return std::make_unique<HeldFolderLock>(exe, signals);
+       }},
+  };
+  for (const NeighbourCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TempDir dir;
+    test::LetNeighbourIn(dir.Path());
+    const fs::path exe = dir.Path() / "bin";
+    const fs::path signals = dir.Path() / "signals";
+    const fs::path perUser = dir.Path() / "data" / "Tarnwell Updater";
+    fs::create_directories(exe);
+    fs::create_directories(signals);
+    fs::permissions(signals, fs::perms::all);
+    const fs::path victim = dir.WriteFile(".bashrc", "mine");
+    const Held held = c.plant(exe, signals, victim);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto saved = Save({exe, perUser}, {"A", {1, 2, 3}});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->file, perUser / "bugreport.txt");
+    EXPECT_EQ(test::ReadFile(victim), "mine");
+    struct stat info {};
+    ASSERT_EQ(::stat(saved->file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600U);
+    ASSERT_EQ(::stat(perUser.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700U);
+  }
+}
+
+TEST(BugReportFileTest, TheFileIsOwnerOnlyWhateverModeItHadBefore) {
+  const test::TempDir dir;
+  const auto file = dir.WriteFile("bugreport.txt", "");
+  std::filesystem::permissions(file, std::filesystem::perms::all);
+  ASSERT_TRUE(Save({dir.Path()}, {"A", {1, 2, 3}}));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
 }
 
 }  // namespace

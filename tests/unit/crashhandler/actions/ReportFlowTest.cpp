@@ -200,6 +200,9 @@ TEST(ReportFlowTest, SaveRefusesOnlyTheFilesItsFrontEndLeavesToIt) {
     const std::string written = test::ReadFile(dir.Path() / c.savedTo);
     EXPECT_EQ(written, flow.Report() + "\n");
     EXPECT_NE(written.find("contact email      : ada@example.org\n"), std::string::npos) << written;
+    // Owner only, also where it replaced a file that others could read.
+    EXPECT_EQ(std::filesystem::status(dir.Path() / c.savedTo).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 }
 
