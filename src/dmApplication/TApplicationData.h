@@ -127,6 +127,8 @@ class TApplicationData {
 
   bool FDownloadComplete = false;
   std::string FFilesFolder;
+  // Where the running download lands, for the free-space check; empty outside one.
+  std::string FDownloadFolder;
   std::string FExistingFile;
   std::unique_ptr<TStringList> FFileList;
   std::uint32_t FLastProgressTick = 0;

@@ -89,6 +89,7 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
     std::string scheme = "http";
     bool cancel = false;
     std::string failure;       // the class that escapes; "" for none
+    std::string message = "";  // how the failure's message starts, when it matters
   };
   const Ending endings[] = {
       {"complete", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, file), "http", false, ""},
@@ -112,6 +113,10 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
        "EIdHTTPProtocolException"},
       {"refused scheme", SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, file), "ftp", false,
        "EIdUnknownProtocol"},
+      // 1 PB: more than any disk the tests run on has free.
+      {"larger than the free space",
+       ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000\r\n\r\n" + part}}, AfterReply::Hold},
+       "http", false, "ENotEnoughDiskSpace", "Not enough disk space for the download in \""},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -131,6 +136,7 @@ TEST(DownloadEndings, OnlyACompleteDownloadReplacesAnythingAndIsOpened) {
     const std::string url = ending.scheme + "://127.0.0.1:" + std::to_string(rig.downloads.Port()) + "/New.bin";
 
     EXPECT_EQ(rig.Check(url), ending.failure);
+    EXPECT_EQ(rig.message.rfind(ending.message, 0), 0u) << rig.message;
 
     if (ending.failure.empty() && !ending.cancel) {
       EXPECT_EQ(Contents(rig.Folder()), (std::map<std::string, std::string>{{"New.bin", Summary(file)}}));
@@ -257,6 +263,43 @@ TEST(DownloadEndings, WithAKeyOnlyAVerifiedFileReplacesAnything) {
       ASSERT_EQ(rig.downloads.Requests().size(), 2u);
       EXPECT_EQ(rig.downloads.Requests()[1].rfind("GET /New.bin.minisig HTTP/1.1\r\n", 0), 0u);
     }
+  }
+}
+
+// An update service reached over https may not send the download over plain
+// http; the refusal comes before anything is asked of the download's server.
+TEST(DownloadEndings, AnHttpsServiceNeverNamesAPlainHttpDownload) {
+  struct Row {
+    const char* service;
+    const char* download;
+    std::string failure;
+  };
+  const Row rows[] = {
+      {"https", "http", "EInsecureDownload"},
+      {"HTTPS", "Http", "EInsecureDownload"},
+      {"http", "http", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.service) + " then " + row.download);
+    NetworkRig rig(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 100000"}, FileBytes()));
+    const auto before = Contents(rig.Folder());
+    const std::string url =
+        std::string(row.download) + "://127.0.0.1:" + std::to_string(rig.downloads.Port()) + "/New.bin";
+    TApplicationData app(TApplicationSeams{rig.dialogs, rig.client, rig.shell, rig.proxy, rig.registry, rig.clock,
+                                           rig.pump, std::string(row.service) + "://127.0.0.1:1/getfile.aspx?md5=",
+                                           "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
+    std::string failure;
+    try {
+      app.ProcessUpdateReply(url);
+    } catch (const Exception& e) {
+      failure = e.ClassName();
+      EXPECT_EQ(e.Message(), "The update service is reached over https, but it named a download over plain http (" +
+                                 url + "). The download was refused.");
+    }
+    EXPECT_EQ(failure, row.failure);
+    if (row.failure.empty()) continue;
+    EXPECT_TRUE(rig.downloads.Requests().empty());
+    EXPECT_EQ(Contents(rig.Folder()), before);
   }
 }
 
