@@ -33,6 +33,9 @@ void RecordAcceptedSignature(const std::string& recordPath, std::uint64_t timest
   std::filesystem::path written = target;
   written += ".new";
   {
+    // A leftover, or a link someone placed there, goes rather than being written through.
+    std::error_code ignored;
+    std::filesystem::remove(written, ignored);
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << "timestamp:" << timestamp << "\tfile:" << fileName << "\n";
     out.close();
