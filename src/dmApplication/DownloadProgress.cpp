@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dmApplication/DialogDesigns.h"
+#include "dmApplication/DownloadPreconditions.h"
 #include "dmApplication/TApplicationData.h"
 #include "utils/FormatDuration.h"
 
@@ -39,6 +40,8 @@ std::string TApplicationData::FormatTimeRemaining(const std::string& duration) {
 
 void TApplicationData::DownloaderWorkBegin(HttpClient& /*sender*/, TWorkMode mode, std::int64_t workCountMax) {
   if (mode != TWorkMode::wmRead) return;
+  // Announced before the first byte of the body: a file that cannot fit fails now, not when the disk is full.
+  if (!FDownloadFolder.empty()) RequireFreeSpace(FDownloadFolder, workCountMax);
   FStartTick = seams_.Clock.GetTickCount();
   FTotalBytes = workCountMax;
 }

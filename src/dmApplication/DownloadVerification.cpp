@@ -2,17 +2,21 @@
 
 #include <string>
 
+#include "dmApplication/AcceptedSignature.h"
 #include "dmApplication/DialogDesigns.h"
+#include "dmApplication/DownloadName.h"
 #include "dmApplication/FirmwareSignature.h"
 #include "dmApplication/FirmwareVerificationError.h"
 #include "dmApplication/TApplicationData.h"
 #include "utils/MessageQuote.h"
+#include "utils/PathText.h"
 
 namespace tarnwell {
 
 namespace {
 
 constexpr const char* kSignatureSuffix = ".minisig";
+constexpr const char* kAcceptedSignatureName = "accepted-signature";
 
 // The signature file's bytes; anything larger than a signature can be is refused.
 class SignatureSink : public ByteSink {
@@ -45,7 +49,13 @@ bool TApplicationData::VerifyDownload(const std::string& url, const std::string&
                                 QuoteForMessage(e.Message()) + ")");
   }
   if (DownloadDialog->ModalResult() == kResultCancel) return false;
-  VerifyFirmwareSignature(*seams_.FirmwareKey, signature.text, file);
+  // Beside the firmware folder, as the run lock, so that no listing shows it.
+  const std::string record =
+      TextFromPath(PathFromText(GetFilesFolder()).parent_path().parent_path() / kAcceptedSignatureName);
+  const std::string name = DownloadFileName(url);
+  const std::uint64_t timestamp =
+      VerifyFirmwareSignature(*seams_.FirmwareKey, signature.text, file, {name, ReadAcceptedTimestamp(record)});
+  RecordAcceptedSignature(record, timestamp, name);
   return true;
 }
 

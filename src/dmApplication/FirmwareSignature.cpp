@@ -12,6 +12,7 @@
 #include "dmApplication/Fingerprint.h"
 #include "platform/FileStream.h"
 #include "platform/SignatureCrypto.h"
+#include "utils/MessageQuote.h"
 
 namespace tarnwell {
 
@@ -39,26 +40,15 @@ void RequireSignatureCrypto() {
   if (!SignatureCryptoAvailable()) throw EFirmwareVerification("this build cannot check signatures");
 }
 
-constexpr std::uint64_t kNoLimit = UINT64_MAX;
-
-[[noreturn]] void TooLargeForLegacy() {
-  throw EFirmwareVerification("the file is larger than the " + std::to_string(kMaxLegacySignedFileSize >> 20) +
-                              " MiB that a legacy signature may cover; sign it without minisign -l");
-}
-
 // Hands the file's bytes to consume in blocks. Reads until the end rather than
 // to the size at open, then compares: what was checked must be all the file holds.
-void ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxSize,
-                   const std::function<void(const char*, std::size_t, std::uint64_t)>& consume) {
+void ReadWholeFile(const std::filesystem::path& path, const std::function<void(const char*, std::size_t)>& consume) {
   FileStream file = FileStream::OpenRead(path.string());
-  const std::uint64_t sizeAtOpen = file.Size();
-  if (sizeAtOpen > maxSize) TooLargeForLegacy();
   std::vector<char> buffer(kDigestBufferSize);
   std::uint64_t total = 0;
   while (const std::size_t got = file.Read(buffer.data(), buffer.size())) {
     total += got;
-    if (total > maxSize) TooLargeForLegacy();
-    consume(buffer.data(), got, sizeAtOpen);
+    consume(buffer.data(), got);
   }
   if (total != file.Size()) throw EFirmwareVerification("the file changed or could not be read while it was checked");
 }
@@ -66,47 +56,49 @@ void ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxSize,
 std::array<std::uint8_t, 64> Blake2bOfFile(const std::filesystem::path& path) {
   std::optional<Blake2b512> digest;
   Crypto([&] { digest.emplace(); });
-  ReadWholeFile(path, kNoLimit, [&](const char* data, std::size_t size, std::uint64_t) {
-    Crypto([&] { digest->Update(data, size); });
-  });
+  ReadWholeFile(path, [&](const char* data, std::size_t size) { Crypto([&] { digest->Update(data, size); }); });
   return Crypto([&] { return digest->Final(); });
 }
 
-std::vector<std::uint8_t> ContentOfFile(const std::filesystem::path& path) {
-  std::vector<std::uint8_t> content;
-  ReadWholeFile(path, kMaxLegacySignedFileSize, [&](const char* data, std::size_t size, std::uint64_t sizeAtOpen) {
-    if (content.empty()) content.reserve(static_cast<std::size_t>(sizeAtOpen));
-    content.insert(content.end(), data, data + size);
-  });
-  return content;
+// The trusted comment, once its signature holds, against what this download must be.
+std::uint64_t CheckBinding(std::string_view trustedComment, const SignatureBinding& binding) {
+  const TrustedCommentFields fields = ParseTrustedComment(trustedComment);
+  if (!fields.fileName) throw EFirmwareVerification("the trusted comment names no file (file:)");
+  if (*fields.fileName != binding.fileName) {
+    throw EFirmwareVerification("the signature is for another file, " + QuoteForMessage(*fields.fileName));
+  }
+  if (!fields.timestamp) throw EFirmwareVerification("the trusted comment carries no timestamp (timestamp:)");
+  if (binding.acceptedTimestamp && *fields.timestamp < *binding.acceptedTimestamp) {
+    throw EFirmwareVerification("the file was signed before the firmware file accepted last (timestamp " +
+                                std::to_string(*fields.timestamp) + ", accepted last " +
+                                std::to_string(*binding.acceptedTimestamp) + ")");
+  }
+  return *fields.timestamp;
 }
 
 }  // namespace
 
-void VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText, const std::filesystem::path& file) {
+std::uint64_t VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText,
+                                      const std::filesystem::path& file, const SignatureBinding& binding) {
   RequireSignatureCrypto();
   const MinisignSignature signature = ParseMinisignSignature(signatureText);
   if (signature.keyId != key.keyId) throw EFirmwareVerification("the signature was made with another key");
-
-  bool fileMatches = false;
-  if (signature.content == SignedContent::kBlake2bOfFile) {
-    fileMatches = Ed25519Verify(key, signature.signature, Blake2bOfFile(file));
-  } else {
-    fileMatches = Ed25519Verify(key, signature.signature, ContentOfFile(file));
+  if (!Ed25519Verify(key, signature.signature, Blake2bOfFile(file))) {
+    throw EFirmwareVerification("the signature does not match the file");
   }
-  if (!fileMatches) throw EFirmwareVerification("the signature does not match the file");
 
   std::vector<std::uint8_t> signedComment(signature.signature.begin(), signature.signature.end());
   signedComment.insert(signedComment.end(), signature.trustedComment.begin(), signature.trustedComment.end());
   if (!Ed25519Verify(key, signature.globalSignature, signedComment)) {
     throw EFirmwareVerification("the trusted comment does not match its signature");
   }
+  return CheckBinding(signature.trustedComment, binding);
 }
 
-void VerifyFirmwareSignature(std::string_view publicKeyBase64, std::string_view signatureText,
-                             const std::filesystem::path& file) {
+std::uint64_t VerifyFirmwareSignature(std::string_view publicKeyBase64, std::string_view signatureText,
+                                      const std::filesystem::path& file, const SignatureBinding& binding) {
   RequireSignatureCrypto();
-  VerifyFirmwareSignature(ParseUpdateKey(publicKeyBase64), signatureText, file);
+  return VerifyFirmwareSignature(ParseUpdateKey(publicKeyBase64), signatureText, file, binding);
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 #include "dmApplication/MinisignFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace tarnwell {
@@ -100,18 +101,44 @@ MinisignSignature ParseMinisignSignature(std::string_view text) {
 
   MinisignSignature signature;
   const auto& bytes = *signatureBytes;
-  if (bytes[0] == 'E' && bytes[1] == 'D') {
-    signature.content = SignedContent::kBlake2bOfFile;
-  } else if (bytes[0] == 'E' && bytes[1] == 'd') {
-    signature.content = SignedContent::kWholeFile;
-  } else {
-    throw EFirmwareVerification("the signature uses an unsupported algorithm");
+  if (bytes[0] == 'E' && bytes[1] == 'd') {
+    throw EFirmwareVerification(
+        "the signature is in the legacy form (minisign -l), which is not accepted; sign without -l");
   }
+  if (bytes[0] != 'E' || bytes[1] != 'D') throw EFirmwareVerification("the signature uses an unsupported algorithm");
   std::copy_n(bytes.begin() + 2, signature.keyId.size(), signature.keyId.begin());
   std::copy_n(bytes.begin() + 2 + signature.keyId.size(), signature.signature.size(), signature.signature.begin());
   signature.trustedComment = std::string(trusted->substr(kTrustedPrefix.size()));
   signature.globalSignature = *globalBytes;
   return signature;
+}
+
+TrustedCommentFields ParseTrustedComment(std::string_view comment) {
+  std::optional<std::string_view> timestamp;
+  std::optional<std::string_view> fileName;
+  bool timestampTwice = false;
+  bool fileNameTwice = false;
+  const auto take = [](std::optional<std::string_view>& field, bool& twice, std::string_view value) {
+    twice = twice || field.has_value();
+    field = value;
+  };
+  while (!comment.empty()) {
+    const std::size_t end = std::min(comment.find('\t'), comment.size());
+    const std::string_view item = comment.substr(0, end);
+    comment.remove_prefix(std::min(end + 1, comment.size()));
+    if (item.starts_with("timestamp:")) take(timestamp, timestampTwice, item.substr(10));
+    if (item.starts_with("file:")) take(fileName, fileNameTwice, item.substr(5));
+  }
+
+  TrustedCommentFields fields;
+  if (fileName && !fileNameTwice) fields.fileName = std::string(*fileName);
+  if (timestamp && !timestampTwice && !timestamp->empty() &&
+      std::all_of(timestamp->begin(), timestamp->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::uint64_t seconds = 0;
+    const auto [end, error] = std::from_chars(timestamp->data(), timestamp->data() + timestamp->size(), seconds);
+    if (error == std::errc() && end == timestamp->data() + timestamp->size()) fields.timestamp = seconds;
+  }
+  return fields;
 }
 
 }  // namespace tarnwell

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,10 @@ struct UpdateKey {
 // without blanks or line end). Throws EInvalidUpdateKey.
 UpdateKey ParseUpdateKey(std::string_view base64Line);
 
-enum class SignedContent {
-  kBlake2bOfFile,  // "ED": the default since minisign 0.8, any file size
-  kWholeFile,      // "Ed": legacy (minisign -l)
-};
-
+// Only the pre-hashed form ("ED", minisign's default): the algorithm bytes are
+// covered by no signature, so a legacy ("Ed", minisign -l) label on a genuine
+// pre-hashed signature would make its 64-byte BLAKE2b digest pass as a file.
 struct MinisignSignature {
-  SignedContent content = SignedContent::kBlake2bOfFile;
   MinisignKeyId keyId{};
   std::array<std::uint8_t, 64> signature{};
   // The text after "trusted comment: ", without its line end.
@@ -45,8 +43,17 @@ struct MinisignSignature {
 inline constexpr std::size_t kMaxSignatureFileSize = 16 * 1024;
 
 // The signature file's text as minisign writes it (LF or CRLF line ends).
-// Throws EFirmwareVerification when it is malformed, too large, or uses
-// another algorithm.
+// Throws EFirmwareVerification when it is malformed, too large, in the legacy
+// form, or uses another algorithm.
 MinisignSignature ParseMinisignSignature(std::string_view text);
+
+// What minisign writes into a trusted comment by default, tab-separated:
+// "timestamp:<unix seconds>\tfile:<file name>" (0.11 adds "\thashed"). A field
+// that is missing, given twice or (the timestamp) not a plain number is empty.
+struct TrustedCommentFields {
+  std::optional<std::uint64_t> timestamp;
+  std::optional<std::string> fileName;
+};
+TrustedCommentFields ParseTrustedComment(std::string_view comment);
 
 }  // namespace tarnwell

@@ -6,6 +6,7 @@
 
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/DownloadName.h"
+#include "dmApplication/DownloadPreconditions.h"
 #include "dmApplication/Fingerprint.h"
 #include "platform/FileStream.h"
 #include "platform/ForceDeleteFile.h"
@@ -161,6 +162,7 @@ std::string TApplicationData::DownloadTargetPath(const std::string& reply) {
 
 void TApplicationData::DownloadFile(const std::string& url) {
   FDownloadComplete = false;
+  RefuseDowngrade(seams_.UpdateServiceUrl, url);
   const std::string target = DownloadTargetPath(url);
   RefuseFolderAt(target);
 
@@ -172,7 +174,9 @@ void TApplicationData::DownloadFile(const std::string& url) {
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);
   DownloadDialog->SetDoubleBuffered(true);
+  FDownloadFolder = GetFilesFolder();
   Downloader->Get(url, download);
+  FDownloadFolder.clear();
   if (DownloadDialog->ModalResult() == kResultCancel) return;
   // An empty body would replace a working file with nothing.
   if (download.BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");

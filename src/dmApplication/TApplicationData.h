@@ -119,8 +119,9 @@ class TApplicationData {
   bool ConfirmSilentDownload();
   void DownloadFile(const std::string& url);
   // Fetches the signature of the download from url + ".minisig" and checks
-  // file against it and FirmwareKey. False when the user cancelled meanwhile;
-  // throws EFirmwareVerification when the file is not the vendor's.
+  // file against it, FirmwareKey, the download's name and the timestamp of the
+  // file accepted last, which it then records. False when the user cancelled
+  // meanwhile; throws EFirmwareVerification when the file is not the vendor's.
   bool VerifyDownload(const std::string& url, const std::string& file);
   void OfferExistingFile();
 
@@ -133,6 +134,8 @@ class TApplicationData {
 
   bool FDownloadComplete = false;
   std::string FFilesFolder;
+  // Where the running download lands, for the free-space check; empty outside one.
+  std::string FDownloadFolder;
   std::string FExistingFile;
   std::unique_ptr<TStringList> FFileList;
   std::uint32_t FLastProgressTick = 0;

@@ -11,5 +11,9 @@ TARNWELL_EXCEPTION(EHYFileNotFound, Exception);
 TARNWELL_EXCEPTION(EInvalidDownloadName, Exception);
 // The download ended complete but without a single byte.
 TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
+// An update service reached over https named a download over plain http.
+TARNWELL_EXCEPTION(EInsecureDownload, Exception);
+// The download announced more bytes than the firmware folder's file system has free.
+TARNWELL_EXCEPTION(ENotEnoughDiskSpace, Exception);
 
 }  // namespace tarnwell

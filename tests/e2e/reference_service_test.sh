@@ -66,8 +66,9 @@ verifies() {
   check "$what" "$got" "$want"
 }
 verifies "signature beside the file" "$demo_pub" "$file_url" ok
-grep -qF "file:Dolvin fw é-1.0.bin" "$work/checked.minisig" ||
-  { echo "FAIL: the trusted comment does not name the published file" >&2; failures=$((failures + 1)); }
+# The updater requires both fields, as minisign writes them by default.
+grep -q "^trusted comment: timestamp:[0-9][0-9]*"$'\t'"file:Dolvin fw é-1.0.bin\$" "$work/checked.minisig" ||
+  { echo "FAIL: the trusted comment does not carry the timestamp and the published file's name" >&2; failures=$((failures + 1)); }
 grep -qF "href=\"$file_url\"" <(get "$host/fw_downloads.aspx") ||
   { echo "FAIL: the downloads page does not link the file" >&2; failures=$((failures + 1)); }
 check "unknown path" "$(get -o /dev/null -w '%{http_code}' "$host/nothing")" 404

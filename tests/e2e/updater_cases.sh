@@ -88,6 +88,28 @@ case_signed_download() {
   run_updater
   expect_exit 0
   expect_only_new_file_launched
+  # What later downloads are measured against: the accepted file's trusted comment.
+  grep -qP "^timestamp:\d+\tfile:$NEW_NAME\$" "$FIRMWARE_DIR/../accepted-signature" ||
+    fail "no record of the accepted signature: $(cat "$FIRMWARE_DIR/../accepted-signature" 2>&1)"
+}
+
+# A file signed before the one accepted last is a rollback.
+case_older_signature_refused() {
+  setup_newer_available
+  local record before box
+  record="timestamp:$(($(date +%s) + 86400))"$'\t'"file:$NEW_NAME"
+  printf '%s\n' "$record" >"$FIRMWARE_DIR/../accepted-signature"
+  before=$(folder_state)
+  run_updater
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" EFirmwareVerification
+  expect_report_item "exception message" \
+    "The downloaded firmware file could not be verified: the file was signed before the firmware file accepted last \(timestamp [0-9]+, accepted last [0-9]+\)"
+  press_close "$box"
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "a refused download ended with exit code 0"
+  expect_nothing_changed "$before"
+  [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
 }
 
 case_unsigned_download_refused() {

@@ -12,11 +12,12 @@ MinisignKey::MinisignKey(const std::string& name) : folder_(dir_.Path()), name_(
   Run({"minisign", "-G", "-W", "-p", PublicFile().string(), "-s", SecretFile().string()});
 }
 
-std::string MinisignKey::Sign(const std::filesystem::path& file, bool legacy) const {
+std::string MinisignKey::Sign(const std::filesystem::path& file, bool legacy, const std::string& trustedComment) const {
   const auto signature = folder_ / "signature.minisig";
   std::vector<std::string> argv{"minisign",         "-S", "-s",         SecretFile().string(), "-x",
                                 signature.string(), "-m", file.string()};
   if (legacy) argv.push_back("-l");
+  if (!trustedComment.empty()) argv.insert(argv.end(), {"-t", trustedComment});
   Run(argv);
   return ReadFile(signature);
 }

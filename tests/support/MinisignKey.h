@@ -20,8 +20,9 @@ class MinisignKey {
     const std::string comment = Lines(ReadFile(PublicFile())).at(0);
     return comment.substr(comment.rfind(' ') + 1);
   }
-  // The signature file's text for file; legacy: minisign -l.
-  std::string Sign(const std::filesystem::path& file, bool legacy) const;
+  // The signature file's text for file; legacy: minisign -l; a trusted
+  // comment other than minisign's default when one is given.
+  std::string Sign(const std::filesystem::path& file, bool legacy, const std::string& trustedComment = "") const;
 
   static std::vector<std::string> Lines(const std::string& text);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,16 +12,20 @@
 #include "MinisignKey.h"
 #include "TempDir.h"
 #include "dmApplication/FirmwareSignature.h"
+#include "platform/SignatureCrypto.h"
 
 namespace tarnwell::test {
 namespace {
 
 constexpr std::string_view kPrefix = "The downloaded firmware file could not be verified: ";
+constexpr const char* kLegacyRefused =
+    "the signature is in the legacy form (minisign -l), which is not accepted; sign without -l";
 
 // Runs the check; "" when it accepts, else the reason after the fixed prefix.
-std::string Outcome(const std::string& key, const std::string& signature, const std::filesystem::path& file) {
+std::string Outcome(const std::string& key, const std::string& signature, const std::filesystem::path& file,
+                    const SignatureBinding& binding) {
   try {
-    VerifyFirmwareSignature(key, signature, file);
+    VerifyFirmwareSignature(key, signature, file, binding);
     return "";
   } catch (const EFirmwareVerification& e) {
     EXPECT_EQ(e.ClassName(), "EFirmwareVerification");
@@ -36,6 +41,25 @@ void ReplaceLine(std::string& text, std::size_t index, const std::function<void(
   for (const auto& line : lines) text += line + "\n";
 }
 
+// The signature line with another algorithm id: only its first four letters
+// (the first three bytes) change.
+void Relabel(std::string& signature, char algorithm) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  ReplaceLine(signature, 1, [&](std::string& line) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i) bits = bits << 6 | static_cast<std::uint32_t>(kAlphabet.find(line[i]));
+    bits = (bits & 0xFF00FFu) | static_cast<std::uint32_t>(static_cast<unsigned char>(algorithm)) << 8;
+    for (std::size_t i = 0; i < 4; ++i) line[i] = kAlphabet[bits >> (18 - 6 * i) & 0x3F];
+  });
+}
+
+std::string Blake2bOf(const std::string& bytes) {
+  Blake2b512 digest;
+  digest.Update(bytes.data(), bytes.size());
+  const auto value = digest.Final();
+  return std::string(value.begin(), value.end());
+}
+
 TEST(FirmwareSignature, AcceptsOnlyWhatTheKeySignedUnchanged) {
   const MinisignKey vendor("vendor");
   const MinisignKey stranger("stranger");
@@ -49,13 +73,37 @@ TEST(FirmwareSignature, AcceptsOnlyWhatTheKeySignedUnchanged) {
     const MinisignKey& signer;
     bool legacy;
     std::function<void(std::string& firmware, std::string& signature)> tamper;
-    std::string reason;  // empty: accepted
+    std::string reason;                                    // empty: accepted
+    std::string comment = "";                              // the trusted comment; minisign's default when empty
+    std::optional<std::uint64_t> accepted = std::nullopt;  // the timestamp of the file accepted last
   };
   const auto untouched = [](std::string&, std::string&) {};
   const auto flipByte = [](std::string& fw, std::string&) { fw[fw.size() / 2] ^= 0x01; };
   const Case cases[] = {
       {"pre-hashed", vendor, false, untouched, ""},
-      {"legacy", vendor, true, untouched, ""},
+      {"legacy", vendor, true, untouched, kLegacyRefused},
+      {"pre-hashed relabelled as legacy, its digest served as the file", vendor, false,
+       [](std::string& fw, std::string& sig) {
+         fw = Blake2bOf(fw);
+         Relabel(sig, 'd');
+       },
+       kLegacyRefused},
+      {"another file's signature under this name", vendor, false, untouched,
+       "the signature is for another file, dolvin-firmware-1.0.bin",
+       "timestamp:1700000000\tfile:dolvin-firmware-1.0.bin"},
+      {"a comment that names no file", vendor, false, untouched, "the trusted comment names no file (file:)",
+       "timestamp:1700000000\tsigned by the vendor"},
+      {"a comment that names two files", vendor, false, untouched, "the trusted comment names no file (file:)",
+       "timestamp:1700000000\tfile:dolvin-firmware-2.0.bin\tfile:dolvin-firmware-2.0.exe"},
+      {"a comment without a timestamp", vendor, false, untouched,
+       "the trusted comment carries no timestamp (timestamp:)", "file:dolvin-firmware-2.0.bin"},
+      {"older than the file accepted last", vendor, false, untouched,
+       "the file was signed before the firmware file accepted last (timestamp 1700000000, accepted last 1700000001)",
+       "timestamp:1700000000\tfile:dolvin-firmware-2.0.bin", 1700000001},
+      {"the file accepted last, again", vendor, false, untouched, "",
+       "timestamp:1700000000\tfile:dolvin-firmware-2.0.bin\thashed", 1700000000},
+      {"newer than the file accepted last", vendor, false, untouched, "",
+       "timestamp:1700000001\tfile:dolvin-firmware-2.0.bin", 1700000000},
       {"CRLF line ends", vendor, false,
        [](std::string&, std::string& sig) {
          std::string crlf;
@@ -64,7 +112,6 @@ TEST(FirmwareSignature, AcceptsOnlyWhatTheKeySignedUnchanged) {
        },
        ""},
       {"pre-hashed, flipped byte", vendor, false, flipByte, "the signature does not match the file"},
-      {"legacy, flipped byte", vendor, true, flipByte, "the signature does not match the file"},
       {"byte appended", vendor, false, [](std::string& fw, std::string&) { fw += '\0'; },
        "the signature does not match the file"},
       {"another key", stranger, false, untouched, "the signature was made with another key"},
@@ -91,32 +138,18 @@ TEST(FirmwareSignature, AcceptsOnlyWhatTheKeySignedUnchanged) {
       {"altered trusted comment", vendor, false,
        [](std::string&, std::string& sig) { ReplaceLine(sig, 2, [](std::string& line) { line += "x"; }); },
        "the trusted comment does not match its signature"},
-      {"legacy, altered trusted comment", vendor, true,
-       [](std::string&, std::string& sig) { ReplaceLine(sig, 2, [](std::string& line) { line.pop_back(); }); },
-       "the trusted comment does not match its signature"},
       {"unsigned text appended", vendor, false, [](std::string&, std::string& sig) { sig += "trusted comment: x\n"; },
        "the signature file is malformed: text after the global signature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(file, firmware);
-    std::string signature = c.signer.Sign(file, c.legacy);
+    std::string signature = c.signer.Sign(file, c.legacy, c.comment);
     std::string tampered = firmware;
     c.tamper(tampered, signature);
     WriteFile(file, tampered);
-    EXPECT_EQ(Outcome(vendor.PublicLine(), signature, file), c.reason);
+    EXPECT_EQ(Outcome(vendor.PublicLine(), signature, file, {"dolvin-firmware-2.0.bin", c.accepted}), c.reason);
   }
-}
-
-TEST(FirmwareSignature, RefusesALegacySignatureOverMoreThanItsCap) {
-  const MinisignKey vendor("vendor");
-  TempDir temp;
-  const auto file = temp.WriteFile("fw.bin", "small");
-  const std::string signature = vendor.Sign(file, true);
-  // Sparse, so the test stays cheap.
-  std::filesystem::resize_file(file, kMaxLegacySignedFileSize + 1);
-  EXPECT_EQ(Outcome(vendor.PublicLine(), signature, file),
-            "the file is larger than the 256 MiB that a legacy signature may cover; sign it without minisign -l");
 }
 
 TEST(FirmwareSignature, RefusesASignatureFileTooLargeToBeOne) {
@@ -125,7 +158,7 @@ TEST(FirmwareSignature, RefusesASignatureFileTooLargeToBeOne) {
   const auto file = temp.WriteFile("fw.bin", "firmware");
   std::string signature = vendor.Sign(file, false);
   ReplaceLine(signature, 0, [](std::string& line) { line += std::string(kMaxSignatureFileSize, 'x'); });
-  EXPECT_EQ(Outcome(vendor.PublicLine(), signature, file), "the signature file is too large");
+  EXPECT_EQ(Outcome(vendor.PublicLine(), signature, file, {"fw.bin", std::nullopt}), "the signature file is too large");
 }
 
 TEST(FirmwareSignature, ParsesOnlyTheBase64LineOfAMinisignPublicKey) {
