@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "utils/SafeText.h"
 
 extern char** environ;
 
@@ -26,7 +29,7 @@ bool RunAndWait(std::vector<std::string> command) {
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
-    std::cerr << "tarnwell-crashhandler: could not start " << command.front() << ": "
+    std::cerr << "tarnwell-crashhandler: could not start " << SafeText(command.front()) << ": "
               << std::generic_category().message(error) << '\n';
     return false;
   }
@@ -35,7 +38,7 @@ bool RunAndWait(std::vector<std::string> command) {
     if (errno != EINTR) return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  std::cerr << "tarnwell-crashhandler: " << command.front() << " failed\n";
+  std::cerr << "tarnwell-crashhandler: " << SafeText(command.front()) << " failed\n";
   return false;
 }
 
@@ -87,7 +90,7 @@ bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
   for (const MailAttachment& attachment : message.attachments) {
     const std::filesystem::path file = folder_ / attachment.name;
     if (!WriteAttachment(file, attachment.bytes)) {
-      std::cerr << "tarnwell-crashhandler: could not write " << file << '\n';
+      std::cerr << "tarnwell-crashhandler: could not write " << std::quoted(SafeText(file.string())) << '\n';
       return false;
     }
     command.insert(command.end(), {"--attach", file.string()});
