@@ -13,6 +13,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crash/common/ExceptionDescription.h"
 #include "platform/registry/XdgRegistryView.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -35,8 +36,8 @@ std::string JoinClassNames(const std::vector<std::string>& names) {
 
 // Without a handler: the message and where the report went, on stderr.
 void TellWithoutHandler(const std::string& text, const std::optional<SavedBugReport>& saved) {
-  std::cerr << text << '\n';
-  if (saved) std::cerr << "Bug report: " << saved->file.string() << '\n';
+  std::cerr << SafeText(text) << '\n';
+  if (saved) std::cerr << "Bug report: " << SafeText(saved->file.string()) << '\n';
   std::cerr.flush();
 }
 

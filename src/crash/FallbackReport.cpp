@@ -18,6 +18,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crash/common/Demangle.h"
 #include "crash/common/ReportLayout.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -97,7 +98,7 @@ std::string MinimalReportText(const std::string& programPath, const std::string&
   report += layout::SectionLine("call stack of the failing thread, as the program saw it");
   report += stack;
   report.pop_back();
-  return report;
+  return SafeText(report);
 }
 
 FallbackReport::FallbackReport(std::vector<std::filesystem::path> folders, std::string programPath)

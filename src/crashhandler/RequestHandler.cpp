@@ -25,6 +25,7 @@
 #include "crashhandler/terminal/TerminalBoxes.h"
 #include "crashhandler/terminal/TerminalReportActions.h"
 #include "platform/terminal/TerminalSession.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -168,8 +169,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt);
   }
   if (!display) {
-    std::cerr << title << ": " << boxText << '\n';
-    if (saved) std::cerr << "Bug report: " << saved->file.string() << '\n';
+    std::cerr << SafeText(title + ": " + boxText) << '\n';
+    if (saved) std::cerr << "Bug report: " << SafeText(saved->file.string()) << '\n';
     std::cerr.flush();
     return UserChoice::Close;
   }

@@ -23,6 +23,7 @@
 #include "crashhandler/RequestHandler.h"
 #include "crashhandler/report/ReportSections.h"
 #include "platform/registry/XdgRegistryView.h"
+#include "utils/SafeText.h"
 
 extern char** environ;
 
@@ -34,7 +35,7 @@ void StartAnew(std::vector<std::string> command) {
   argv.push_back(nullptr);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    std::cerr << "tarnwell-crashhandler: could not restart " << command.front() << '\n';
+    std::cerr << "tarnwell-crashhandler: could not restart " << tarnwell::SafeText(command.front()) << '\n';
   }
 }
 

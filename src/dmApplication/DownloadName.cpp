@@ -4,11 +4,16 @@
 
 #include "dmApplication/WorkflowErrors.h"
 #include "utils/MessageQuote.h"
+#include "utils/SafeText.h"
 #include "utils/UrlDecode.h"
 
 namespace tarnwell {
 
 namespace {
+
+// The longest name the file systems take, in bytes; a longer one would only
+// fail once the whole file has been downloaded.
+constexpr std::size_t kLongestName = 255;
 
 bool IsControl(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -17,8 +22,13 @@ bool IsControl(char c) {
 
 bool IsSafeFileName(const std::string& name) {
   // A dot name would also be hidden from the listing, and so never found again.
-  if (name.empty() || name.front() == '.') return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || IsControl(c); });
+  if (name.empty() || name.front() == '.' || name.size() > kLongestName) return false;
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || IsControl(c); })) {
+    return false;
+  }
+  // C1 controls and invisible characters would steer every place that shows
+  // the name, and a bidirectional override would show another name than is saved.
+  return SafeText(name) == name;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "utils/MessageQuote.h"
+
 namespace tarnwell {
 namespace {
 
@@ -37,7 +39,7 @@ std::string UrlDecode(const std::string& s) {
       const auto high = HexDigit(in[i + 1]);
       const auto low = HexDigit(in[i + 2]);
       if (!high || !low) {
-        throw EConvertError("Invalid URL encoded character (" + std::string(in.substr(i, 3)) + ") at position " +
+        throw EConvertError("Invalid URL encoded character (" + QuoteForMessage(in.substr(i, 3)) + ") at position " +
                             std::to_string(i + 1));
       }
       out += static_cast<char>(*high * 16 + *low);

@@ -8,6 +8,10 @@ MODE 500: every request gets "500 Internal Server Error".
 MODE download500: the query names a newer file on this service, whose
   download then gets "500 Internal Server Error".
 MODE silent: requests are read and never answered.
+MODE hostilestatus: every request gets a 500 whose status line holds the
+  bytes of the environment's STUB_STATUS_TEXT (read as Latin-1).
+MODE hostilereply: the query is answered with "http://127.0.0.1:PORT/files/"
+  and the environment's STUB_REPLY_NAME (read as Latin-1); anything else 404.
 MODE downloadstall: the query names a newer file on this service, whose
   download then sends its headers and a first few bytes, and nothing more.
 Writes the chosen port to PORT_FILE once it listens and logs each request line.
@@ -16,7 +20,7 @@ import os
 import socket
 import sys
 
-MODES = ("500", "download500", "downloadstall", "silent")
+MODES = ("500", "download500", "downloadstall", "silent", "hostilestatus", "hostilereply")
 
 if len(sys.argv) != 4 or sys.argv[1] not in MODES:
     sys.exit("usage: stub_service.py %s PORT_FILE LOG_FILE" % "|".join(MODES))
@@ -47,7 +51,16 @@ while True:
         header = reader.readline()
         if not header or header in (b"\r\n", b"\n"):
             break
-    if mode.startswith("download") and line.startswith("GET /downloads/getfile.aspx"):
+    if mode == "hostilestatus":
+        client.sendall(b"HTTP/1.1 500 " + os.environ["STUB_STATUS_TEXT"].encode("latin-1") +
+                       b"\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    elif mode == "hostilereply" and line.startswith("GET /downloads/getfile.aspx"):
+        body = ("http://127.0.0.1:%d/files/" % port).encode() + os.environ["STUB_REPLY_NAME"].encode("latin-1")
+        client.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
+                       b"Connection: close\r\n\r\n%s" % (len(body), body))
+    elif mode == "hostilereply":
+        client.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+    elif mode.startswith("download") and line.startswith("GET /downloads/getfile.aspx"):
         body = "http://127.0.0.1:%d/files/dolvin-firmware-1.0.bin" % port
         client.sendall(("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
                         "Connection: close\r\n\r\n%s" % (len(body), body)).encode())

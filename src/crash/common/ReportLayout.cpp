@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "utils/SafeText.h"
+
 namespace tarnwell::reportlayout {
 
 std::string LocalDateTime() {
@@ -48,7 +50,7 @@ std::string HeaderLine(std::string_view label, std::string_view value) {
   if (line.size() < kLabelWidth) line.append(kLabelWidth - line.size(), ' ');
   line += ": ";
   const std::string indent(kLabelWidth + 2, ' ');
-  for (const char c : value) {
+  for (const char c : SafeText(value)) {
     if (c == '\r') continue;
     line += c;
     if (c == '\n') line += indent;

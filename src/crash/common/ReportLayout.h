@@ -32,7 +32,8 @@ inline constexpr std::string_view kChecksums = "callstack crc";
 // Now, as the date/time item shows it: "2026-12-15 21:43:51 +0000".
 std::string LocalDateTime();
 
-// One header item; the value's line breaks become indented lines.
+// One header item, the value made safe to show; its line breaks become
+// indented lines.
 std::string HeaderLine(std::string_view label, std::string_view value);
 
 // "-- name: description --" (or "-- name --" without a description).

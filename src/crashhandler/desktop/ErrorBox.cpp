@@ -34,6 +34,8 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
   top->addWidget(icon);
   auto* text = new QLabel(message, this);
   text->setObjectName(QStringLiteral("message"));
+  // The message may hold the update service's text, which must not render as HTML.
+  text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   top->addWidget(text, 1);
@@ -116,8 +118,17 @@ void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& mes
   box.setObjectName(QStringLiteral("simpleBox"));
   box.setIcon(QMessageBox::Critical);
   box.setWindowTitle(title);
+  box.setTextFormat(Qt::PlainText);
   box.setText(message);
   box.addButton(Q(crashsettings::OkBtnTxt), QMessageBox::AcceptRole);
+}
+
+void PrepareFailureBox(QMessageBox& box, const QString& title, const QString& message) {
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowTitle(title);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(message);
+  box.setStandardButtons(QMessageBox::Ok);
 }
 
 PleaseWaitBox::PleaseWaitBox(QWidget* parent) : QDialog(parent) {

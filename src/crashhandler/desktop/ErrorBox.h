@@ -43,6 +43,10 @@ class ErrorBox : public QDialog {
 // as title and the single button "&OK".
 void PrepareSimpleBox(QMessageBox& box, const QString& title, const QString& message);
 
+// Makes box the warning that Save or Mail failed: the message, which may hold
+// a mail server's reply, as plain text, and OK.
+void PrepareFailureBox(QMessageBox& box, const QString& title, const QString& message);
+
 // "Please wait a moment...", titled "Information": shown while a report is
 // built, once building has taken long enough to be seen.
 class PleaseWaitBox : public QDialog {

@@ -6,6 +6,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crashhandler/desktop/Assistant.h"
 #include "crashhandler/desktop/AssistantForm.h"
+#include "crashhandler/desktop/ErrorBox.h"
 #include "crashhandler/desktop/SendProgressBox.h"
 
 namespace tarnwell {
@@ -55,7 +56,9 @@ bool ReportActions::ShowSending(const std::function<bool(const StageReport&)>& s
 }
 
 void ReportActions::ShowFailure(const std::string& text) {
-  QMessageBox::warning(parent_, QString::fromStdString(appName_), QString::fromStdString(text));
+  QMessageBox box(parent_);
+  PrepareFailureBox(box, QString::fromStdString(appName_), QString::fromStdString(text));
+  box.exec();
 }
 
 void ReportActions::ShowNotice(const std::string&) {

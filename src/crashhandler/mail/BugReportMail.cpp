@@ -6,6 +6,7 @@
 #include "crash/common/BugReportFile.h"
 #include "crash/common/CrashSettings.h"
 #include "crash/common/Placeholder.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -42,8 +43,8 @@ MailMessage BugReportMail(const std::string& appName, const std::string& recipie
   MailMessage message;
   message.from = from;
   message.to = recipient;
-  message.subject = Expand(cs::MailSubj, "%appname%", appName);
-  message.body = Expand(cs::MailBody, "%bugReport%", report);
+  message.subject = SafeText(Expand(cs::MailSubj, "%appname%", appName), Tabs::WrittenOut);
+  message.body = SafeText(Expand(cs::MailBody, "%bugReport%", report));
   static_assert(cs::AttachBugRep && cs::AttachBugRepFile, "the whole bug report file is attached");
   message.attachments.push_back({std::string(cs::BugRepSendAs), "text/plain", BugReportFileText(reportFile, report)});
   if (!screenshotPng.empty()) {

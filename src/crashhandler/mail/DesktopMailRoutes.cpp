@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "crash/common/OwnFolder.h"
+#include "utils/SafeText.h"
 
 extern char** environ;
 
@@ -28,7 +30,7 @@ bool RunAndWait(std::vector<std::string> command) {
   pid_t pid = -1;
   const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
-    std::cerr << "tarnwell-crashhandler: could not start " << command.front() << ": "
+    std::cerr << "tarnwell-crashhandler: could not start " << SafeText(command.front()) << ": "
               << std::generic_category().message(error) << '\n';
     return false;
   }
@@ -37,7 +39,7 @@ bool RunAndWait(std::vector<std::string> command) {
     if (errno != EINTR) return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  std::cerr << "tarnwell-crashhandler: " << command.front() << " failed\n";
+  std::cerr << "tarnwell-crashhandler: " << SafeText(command.front()) << " failed\n";
   return false;
 }
 
@@ -98,7 +100,7 @@ bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
   const UniqueFd parent = OpenOwnFolder(folder_.parent_path());
   const UniqueFd folder = parent ? OpenOwnFolder(folder_) : UniqueFd(-1);
   if (!folder) {
-    std::cerr << "tarnwell-crashhandler: " << folder_ << " is not a folder of the user's that only they may write\n";
+    std::cerr << "tarnwell-crashhandler: " << std::quoted(SafeText(folder_.string())) << " is not a folder of the user's that only they may write\n";
     return false;
   }
   // Every local user can read a command line: the report goes only as a file.
@@ -109,7 +111,7 @@ bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
   for (const MailAttachment& attachment : message.attachments) {
     const std::filesystem::path file = folder_ / attachment.name;
     if (!WriteAttachment(folder.Get(), attachment.name, attachment.bytes)) {
-      std::cerr << "tarnwell-crashhandler: could not write " << file << '\n';
+      std::cerr << "tarnwell-crashhandler: could not write " << std::quoted(SafeText(file.string())) << '\n';
       return false;
     }
     command.insert(command.end(), {"--attach", file.string()});

@@ -10,6 +10,7 @@
 
 #include "crashhandler/mail/OneLine.h"
 #include "platform/http/CurlHandles.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -94,7 +95,7 @@ std::string MailDate() {
 
 bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
   const auto fail = [](const std::string& why) {
-    std::cerr << "tarnwell-crashhandler: the SMTP route failed: " << why << '\n';
+    std::cerr << "tarnwell-crashhandler: the SMTP route failed: " << SafeText(why) << '\n';
     return false;
   };
   if (settings_.server.empty() || message.to.empty()) return fail("no server or recipient configured");

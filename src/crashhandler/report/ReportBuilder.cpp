@@ -19,6 +19,7 @@
 #include "crashhandler/report/Disassembly.h"
 #include "crashhandler/report/ReportSections.h"
 #include "crashhandler/report/TracedProcess.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -241,7 +242,8 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
   }
   report += sections.Render(crashsettings::Plugins, process);
   while (!report.empty() && report.back() == '\n') report.pop_back();
-  return report;
+  // Thread, module and process names and the hardware's strings are anyone's text.
+  return SafeText(report);
 }
 
 }  // namespace tarnwell

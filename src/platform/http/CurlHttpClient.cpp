@@ -185,7 +185,7 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
 
   const ReplyHead& head = exchange.Head();
   if (head.Complete() && head.Failing()) {
-    throw EIdHTTPProtocolException(head.Status(), head.StatusLine(),
+    throw EIdHTTPProtocolException(head.Status(), QuoteForMessage(head.StatusLine()),
                                    ReplyText(exchange.ErrorBody(), head.ContentType()));
   }
   if (!disconnected_) {

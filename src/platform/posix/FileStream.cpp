@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "utils/SafeText.h"
+
 namespace tarnwell {
 
 const int kFolderInTheWayError = EISDIR;
@@ -29,7 +31,9 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 }  // namespace
 
 std::string FileFailureMessage(const char* what, const std::string& path, int error) {
-  return std::string(what) + " \"" + AbsolutePathForMessage(path) + "\". " + SystemText(error);
+  // The name may be the update service's.
+  return std::string(what) + " \"" + SafeText(AbsolutePathForMessage(path), Tabs::WrittenOut) + "\". " +
+         SystemText(error);
 }
 
 std::string AbsolutePathForMessage(const std::string& path) {

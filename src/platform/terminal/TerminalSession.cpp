@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/terminal/TerminalSignals.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -82,7 +83,9 @@ std::unique_ptr<TerminalSession> TerminalSession::Unattended() {
   return std::make_unique<TerminalSession>(-1, Input::None, STDERR_FILENO, std::nullopt);
 }
 
-void TerminalSession::Write(std::string_view text) {
+void TerminalSession::Write(std::string_view text) { WriteRaw(SafeText(text)); }
+
+void TerminalSession::WriteRaw(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(outputFd_, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
@@ -92,8 +95,9 @@ void TerminalSession::Write(std::string_view text) {
 }
 
 void TerminalSession::WriteStatusLine(std::string_view text, bool replacingLast) {
+  const std::string safe = SafeText(text, Tabs::WrittenOut);
   if (!lineControl_) {
-    Write(std::string(text) + "\n");
+    WriteRaw(safe + "\n");
     return;
   }
   // A wrapped line could not be found again; the last column stays free
@@ -101,9 +105,9 @@ void TerminalSession::WriteStatusLine(std::string_view text, bool replacingLast)
   const auto width = static_cast<std::size_t>(std::max(Columns() - 1, 1));
   std::string line;
   if (replacingLast) line = lineControl_->UpOneLine + lineControl_->ReturnToStart;
-  line.append(text.substr(0, width));
+  line.append(std::string_view(safe).substr(0, width));
   line += lineControl_->ClearToEnd + "\n";
-  Write(line);
+  WriteRaw(line);
 }
 
 int TerminalSession::Columns() const {
@@ -148,6 +152,12 @@ void TerminalSession::LeaveKeyMode() {
   signals_.reset();
 }
 
+void TerminalSession::DiscardPendingInput() {
+  if (input_ != Input::Keys) return;
+  tcflush(inputFd_, TCIFLUSH);
+  keyDecoder_.Reset();
+}
+
 bool TerminalSession::TakeInterrupt() { return signals_ && TerminalSignalScope::TakeInterrupt(); }
 
 std::vector<Key> TerminalSession::ReadKeys(int timeoutMs) {
@@ -160,7 +170,7 @@ std::vector<Key> TerminalSession::ReadKeys(int timeoutMs) {
     char buffer[kReadChunk];
     const ssize_t got = read(inputFd_, buffer, sizeof buffer);
     if (got > 0) {
-      keys = DecodeKeys(std::string_view(buffer, static_cast<std::size_t>(got)));
+      keys = keyDecoder_.Decode(std::string_view(buffer, static_cast<std::size_t>(got)));
     } else if (got == 0 || errno != EINTR) {
       inputClosed_ = true;  // end of file, or the terminal hung up
       keys.push_back({KeyKind::EndOfInput});
@@ -206,6 +216,7 @@ std::optional<std::string> TerminalSession::AskLine(std::string_view prompt) {
   }
   // Before the prompt, so that nothing typed once it shows is read raw.
   const TypingMode typing(inputFd_, savedMode_);
+  DiscardPendingInput();
   Write(prompt);
   auto line = ReadTypedLine();
   // The echo ended the line unless the user pressed Enter.

@@ -51,6 +51,7 @@ class TerminalSession {
 
   Input InputKind() const { return input_; }
 
+  // Writes text with whatever could steer the terminal written out visibly.
   void Write(std::string_view text);
   // Writes one line of status. On a terminal that can redraw, cut to its
   // width, and with replacingLast written over the line just above the
@@ -73,6 +74,10 @@ class TerminalSession {
    private:
     TerminalSession& session_;
   };
+
+  // Keys from a terminal: drops what arrived before the question now asked, the
+  // terminal's answers to earlier text among it. Lines from a pipe stay.
+  void DiscardPendingInput();
 
   // Keys mode: the keys that have arrived, waiting up to timeoutMs for the
   // first (-1: until one arrives). Ends with EndOfInput when the input has
@@ -98,6 +103,8 @@ class TerminalSession {
   void PumpMessages();
 
  private:
+  // Writes the session's own control sequences along with already safe text.
+  void WriteRaw(std::string_view text);
   std::optional<std::string> ReadTypedLine();
   void EnterKeyMode();
   void LeaveKeyMode();
@@ -111,6 +118,7 @@ class TerminalSession {
   std::size_t inputHolders_ = 0;
   std::unique_ptr<TerminalSignalScope> signals_;
   std::string pendingLine_;
+  KeyDecoder keyDecoder_;
   bool inputClosed_ = false;
   std::vector<TerminalWindow*> windows_;
 };

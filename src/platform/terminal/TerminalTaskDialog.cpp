@@ -129,6 +129,8 @@ void TerminalTaskDialog::RunModal() {
     CloseUnanswered();
   } else {
     const TerminalSession::InputScope input(terminal_);
+    // Before the prompt: what arrives once it shows is an answer.
+    terminal_.DiscardPendingInput();
     WritePrompt();
     while (modalRunning_) {
       if (terminal_.InputKind() == TerminalSession::Input::Keys) {

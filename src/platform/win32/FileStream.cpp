@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/WideText.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -17,7 +18,8 @@ HANDLE AsHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 }  // namespace
 
 std::string FileFailureMessage(const char* what, const std::string& path, int error) {
-  return std::string(what) + " \"" + AbsolutePathForMessage(path) + "\". " +
+  // The name may be the update service's.
+  return std::string(what) + " \"" + SafeText(AbsolutePathForMessage(path), Tabs::WrittenOut) + "\". " +
          SystemErrorText(static_cast<unsigned long>(error));
 }
 

@@ -16,25 +16,33 @@ TEST(DownloadName, IsTheDecodedLastSegmentOfTheUrl) {
       {"c:fw.bin", "fw.bin"},
       {"fw.bin", "fw.bin"},
       {" ", " "},  // a reply of blanks is a URL like any other
+      {"http://host/Fw%C3%A4%E2%82%AC.bin", "Fw\xC3\xA4\xE2\x82\xAC.bin"},
   };
   for (const auto& [reply, name] : cases) {
     SCOPED_TRACE(reply);
     EXPECT_EQ(DownloadFileName(reply), name);
   }
+  const std::string longest(255, 'x');
+  EXPECT_EQ(DownloadFileName("http://host/" + longest), longest);
 }
 
 TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
   const char* replies[] = {
-      "http://host/fw/",          // nothing after the last "/"
-      "http://host/..",           //
-      "http://host/%2E",          //
-      "http://host/..%2F..%2Fx",  // decoded "/" climbs out
-      "http://host/%2E%2E%5Cx",   // decoded "\"
-      "http://host/a%00b",        // zero byte
-      "http://host/a%0Ab",        // control character
-      "http://host/a%7Fb",        // DEL
-      "http://host/.bashrc",      // hidden: the listing would never find it again
-      "http://host/%2Eprofile",   //
+      "http://host/fw/",                 // nothing after the last "/"
+      "http://host/..",                  //
+      "http://host/%2E",                 //
+      "http://host/..%2F..%2Fx",         // decoded "/" climbs out
+      "http://host/%2E%2E%5Cx",          // decoded "\"
+      "http://host/a%00b",               // zero byte
+      "http://host/a%0Ab",               // control character
+      "http://host/a%7Fb",               // DEL
+      "http://host/.bashrc",             // hidden: the listing would never find it again
+      "http://host/%2Eprofile",          //
+      "http://host/a%9Bb",               // raw C1 control
+      "http://host/a%C2%9Bb",            // C1 control in UTF-8
+      "http://host/fw%E2%80%AEnib.exe",  // right-to-left override
+      "http://host/fw%E2%81%A6.bin",     // isolate
+      "http://host/fw%E2%80%8B.bin",     // zero width space
   };
   for (const char* reply : replies) {
     SCOPED_TRACE(reply);
@@ -45,6 +53,11 @@ TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
       EXPECT_NE(e.Message().find("The update reply \"" + std::string(reply) + "\""), std::string::npos) << e.Message();
     }
   }
+}
+
+TEST(DownloadName, ANameLongerThanTheFileSystemTakesIsRefused) {
+  EXPECT_THROW(DownloadFileName("http://host/" + std::string(256, 'x')), EInvalidDownloadName);
+  EXPECT_THROW(DownloadFileName("http://host/" + std::string(300, 'x') + ".bin"), EInvalidDownloadName);
 }
 
 TEST(DownloadName, TheRefusalShowsUnprintableBytesEscaped) {

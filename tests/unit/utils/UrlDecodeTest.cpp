@@ -53,6 +53,7 @@ TEST(UrlDecode, MalformedEscapeNamesClassAndPositionOfThePercent) {
       {"a%zz.bin", kBad, "Invalid URL encoded character (%zz) at position 2"},
       {"%4g", kBad, "Invalid URL encoded character (%4g) at position 1"},
       {"a+%%b%G1", kBad, "Invalid URL encoded character (%G1) at position 6"},
+      {"fw%\033c.bin", kBad, "Invalid URL encoded character (%\\x1Bc) at position 3"},  // shown, not obeyed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.In);

@@ -2,4 +2,5 @@
 # Windows build both compile this list.
 set(TARNWELL_UTILS_UNIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FormatDurationTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UrlDecodeTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/UrlDecodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeTextTest.cpp)

@@ -88,6 +88,34 @@ class CrashBoxesTest : public QObject {
     QCOMPARE(box.buttons().front()->text(), QStringLiteral("&OK"));
   }
 
+  // A status line like "HTTP/1.1 500 <h1>...</h1>" is shown as the characters it holds.
+  void outsideTextShowsAsPlainText_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("full box") << "full";
+    QTest::newRow("simple box") << "simple";
+    QTest::newRow("mail failure") << "failure";
+  }
+
+  void outsideTextShowsAsPlainText() {
+    QFETCH(QString, box);
+    const QString hostile = QStringLiteral("HTTP/1.1 500 <h1>Call 555</h1><img src=x>");
+    if (box == "full") {
+      ErrorBox full(QStringLiteral("t"), hostile, QStringLiteral("r"));
+      auto* label = full.findChild<QLabel*>(QStringLiteral("message"));
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+      QCOMPARE(label->text(), hostile);
+    } else if (box == "simple") {
+      QMessageBox simple;
+      PrepareSimpleBox(simple, QStringLiteral("t"), hostile);
+      QCOMPARE(simple.textFormat(), Qt::PlainText);
+    } else {
+      QMessageBox failure;
+      PrepareFailureBox(failure, QStringLiteral("t"), hostile);
+      QCOMPARE(failure.textFormat(), Qt::PlainText);
+      QCOMPARE(failure.text(), hostile);
+    }
+  }
+
   void waitBoxSaysPleaseWait() {
     PleaseWaitBox box;
     QCOMPARE(box.windowTitle(), QStringLiteral("Information"));

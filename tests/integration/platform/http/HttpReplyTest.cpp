@@ -157,6 +157,25 @@ TEST(HttpReply, FailingStatusesThrowWithStatusLineAndBodyAndKeepTheSinkClean) {
   }
 }
 
+// The status line is the service's text: quoted, it cannot steer the terminal
+// or fill the screen that shows the message.
+TEST(HttpReply, AFailingStatusLineIsQuotedInTheMessage) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"HTTP/1.1 500 \x1b]0;t\x07\x1b]52;c;eA==\x07\x1b[2J\rRun: x",
+       "HTTP/1.1 500 \\x1B]0;t\\x07\\x1B]52;c;eA==\\x07\\x1B[2J\\x0DRun: x"},
+      {"HTTP/1.1 500 " + std::string(8000, 'x'), "HTTP/1.1 500 " + std::string(184, 'x') + "..."},
+  };
+  for (const auto& [statusLine, message] : cases) {
+    RawHttpServer server(SimpleReply(statusLine, {"Content-Length: 0"}, ""));
+    CurlHttpClient client;
+    StringSink sink;
+    const auto error = Thrown<EIdHTTPProtocolException>([&] { client.Get(server.Url("/f.bin"), sink); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->ErrorCode(), 500);
+    EXPECT_EQ(error->Message(), message);
+  }
+}
+
 TEST(HttpReply, CreatedWithLocationSucceeds) {
   RawHttpServer server(SimpleReply("HTTP/1.1 201 Created", {"Location: /new", "Content-Length: 3"}, "new"));
   CurlHttpClient client;

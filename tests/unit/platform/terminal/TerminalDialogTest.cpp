@@ -287,6 +287,21 @@ TEST(TerminalDialogTest, AskLineReadsTypedTextEchoedAndEditable) {
   }
 }
 
+// Keys that arrived before a question, a terminal's reply to earlier text
+// among them, are no answer to it.
+TEST(TerminalDialogTest, WhatArrivedBeforeTheQuestionIsNoAnswer) {
+  Pty pty;
+  TerminalSession session(pty.Slave(), TerminalSession::Input::Keys, pty.Slave(), kXterm);
+  pty.Type("\x1b]11;rgb:ffff/ffff/ffff\x1b\\evil\n");
+  pty.WaitReadable();
+  std::thread typist([&] {
+    if (pty.WaitFor("Name: ")) pty.Type("Ada\n");
+  });
+  const auto answer = session.AskLine("Name: ");
+  typist.join();
+  EXPECT_EQ(answer, "Ada");
+}
+
 TEST(TerminalDialogTest, UnattendedQuestionsCloseUnansweredAndSaySo) {
   Pipe output;
   TerminalSession session(-1, TerminalSession::Input::None, output.WriteEnd(), std::nullopt);

@@ -30,11 +30,31 @@ TEST(TerminalKeysTest, OnlyALoneEscIsTheEscKey) {
       {"Ctrl+C, Ctrl+D", "\x03\x04", {{KeyKind::Interrupt}, {KeyKind::EndOfInput}}},
       {"CR and LF", "\r\n", {{KeyKind::Enter}, {KeyKind::Enter}}},
       {"letters; other control bytes dropped", "y\x01N", {{KeyKind::Character, 'y'}, {KeyKind::Character, 'N'}}},
+      // The terminal's own answers to text it was shown choose nothing.
+      {"OSC colour reply, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", {}},
+      {"OSC colour reply, BEL, then 2",
+       "\x1b]10;rgb:0000/0000/0000\x07"
+       "2",
+       {{KeyKind::Character, '2'}}},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", {}},
+      {"APC, PM, SOS", "\x1b_1\x07\x1b^1\x07\x1bX1\x1b\\", {}},
+      {"designate charset, then y", "\x1b(By", {{KeyKind::Character, 'y'}}},
+      {"Esc inside a string ends nothing",
+       "\x1b]1\x1b"
+       "1\x07",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeKeys(c.bytes), c.expected);
   }
+}
+
+TEST(TerminalKeysTest, AStringSplitOverReadsIsDroppedWhole) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.Decode("\x1b]11;rgb:ff"), std::vector<Key>{});
+  EXPECT_EQ(decoder.Decode("ff/1111/2222\x1b"), std::vector<Key>{});
+  EXPECT_EQ(decoder.Decode("\\1"), (std::vector<Key>{{KeyKind::Character, '1'}}));
 }
 
 TEST(DialogTextTest, LabelsFootersAndTheProgressLine) {
