@@ -15,6 +15,7 @@
 #include "crash/common/ClassFilter.h"
 #include "crash/common/CrashSettings.h"
 #include "crash/common/Placeholder.h"
+#include "crash/common/ReportLayout.h"
 #include "crashhandler/desktop/ErrorBox.h"
 #include "crashhandler/desktop/ReportActions.h"
 #include "crashhandler/desktop/Screenshot.h"
@@ -56,8 +57,7 @@ struct MailTarget {
   std::function<std::vector<std::unique_ptr<MailRoute>>()> makeRoutes;
 };
 
-MailTarget ConfiguredMail(const std::filesystem::path& perUserFolder) {
-  MailSettings mail = LoadMailSettings(MailConfigPath());
+MailTarget ConfiguredMail(MailSettings mail, const std::filesystem::path& perUserFolder) {
   std::string recipient = mail.recipient;
   return {std::move(recipient), [mail = std::move(mail), perUserFolder] { return MailRoutes(mail, perUserFolder); }};
 }
@@ -92,7 +92,8 @@ RequestHandler::~RequestHandler() = default;
 
 UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group,
                                          const std::string& title, const std::string& boxText,
-                                         const std::string& report, const std::optional<std::filesystem::path>& file) {
+                                         const std::string& report, const std::optional<std::filesystem::path>& file,
+                                         MailSettings mailSettings) {
   // Held across the prompts, so that Ctrl+C between them reaches no process
   // on the terminal; the program waiting for the answer would die of it.
   const TerminalSession::InputScope input(terminal);
@@ -100,7 +101,7 @@ UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashs
     RunTerminalSimpleBox(terminal, title, boxText);
     return UserChoice::Close;
   }
-  MailTarget mail = ConfiguredMail(perUserFolder_);
+  MailTarget mail = ConfiguredMail(std::move(mailSettings), perUserFolder_);
   TerminalReportActions actions(ReportContext{programPath_.stem().string(), report, file, perUserFolder_,
                                               std::move(mail.recipient), std::move(mail.makeRoutes)},
                                 terminal);
@@ -153,11 +154,16 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   static_assert(crashsettings::ScrShotAppOnly, "only the program's own windows are captured");
   const QImage screenshot = display && !group.NoScrShot ? CaptureProcessWindows(program_) : QImage();
 
+  // Read before the report, so that a refused file is told in it.
+  MailSettings mailSettings = LoadMailSettings(MailConfigPath());
   std::optional<SavedBugReport> saved;
   std::string report;
   if (!group.NoBugRep) {
     if (terminal && crashsettings::PlWaitBox) terminal->Write(std::string(crashsettings::PlWaitBoxText) + "\n");
     report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
+    if (!mailSettings.refusal.empty()) {
+      report = reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
+    }
     if (crashsettings::AutoSave) {
       saved =
           SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
@@ -166,7 +172,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   }
 
   if (terminal) {
-    return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt);
+    return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt,
+                         std::move(mailSettings));
   }
   if (!display) {
     std::cerr << SafeText(title + ": " + boxText) << '\n';
@@ -183,7 +190,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     simple.exec();
     return UserChoice::Close;
   }
-  MailTarget mail = ConfiguredMail(perUserFolder_);
+  MailTarget mail = ConfiguredMail(std::move(mailSettings), perUserFolder_);
   ReportActions actions(ReportContext{appName, report, saved ? std::optional(saved->file) : std::nullopt,
                                       perUserFolder_, std::move(mail.recipient), std::move(mail.makeRoutes)},
                         screenshot);

@@ -17,6 +17,7 @@ namespace tarnwell {
 
 class ReportSections;
 class TerminalSession;
+struct MailSettings;
 
 // Handles one failure of the program: chooses the settings group by class,
 // builds the report from the stopped program (with the wait box when that
@@ -42,7 +43,7 @@ class RequestHandler {
   bool EnsureApplication();
   UserChoice AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group, const std::string& title,
                            const std::string& boxText, const std::string& report,
-                           const std::optional<std::filesystem::path>& file);
+                           const std::optional<std::filesystem::path>& file, MailSettings mail);
 
   pid_t program_;
   int link_;

@@ -358,6 +358,22 @@ case_headless_failure_to_stderr() {
   expect_report_item "exception class" EIdHTTPProtocolException
 }
 
+# A crash mail configuration with a value not valid for its key is refused
+# as a whole, and says so on stderr and in the report's header.
+case_crash_mail_config_refused() {
+  start_stub_service 500
+  (umask 077 && printf '%s\n' 'smtp_server = relay.example' 'smtp_security = ssl   # not a choice' \
+    >"$E2E_WORK/crash-mail.conf")
+  E2E_EXTRA_ENV=(QT_QPA_PLATFORM=offscreen "TARNWELL_CRASH_MAIL_CONFIG=$E2E_WORK/crash-mail.conf")
+  run_updater
+  expect_exit 1
+  local reason="refused: $E2E_WORK/crash-mail.conf: line 2: smtp_security \"ssl\" is neither starttls nor tls"
+  grep -qxF "mail configuration: $reason" "$E2E_WORK/program.err" || fail "the refusal is not on stderr"
+  [ -f "$BUG_REPORT" ] || fail "no bug report at $BUG_REPORT"
+  grep -qxF "mail configuration : $reason" "$BUG_REPORT" ||
+    fail "the report's header does not tell the refusal: $(head -n 12 "$BUG_REPORT")"
+}
+
 # Another user who could write to the program's folder planted a link in
 # place of the firmware folder: the run fails naming it, before it asks the
 # service anything or touches what the link points to.

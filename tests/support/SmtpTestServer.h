@@ -10,7 +10,8 @@
 namespace tarnwell::test {
 
 // smtp_server.py on a free loopback port: "starttls" (a certificate for
-// 127.0.0.1 made with openssl for this server alone) or "plain".
+// 127.0.0.1 made with openssl for this server alone), "plain", or "silent"
+// (accepts and never answers).
 class SmtpTestServer {
  public:
   static constexpr const char* kAccount = "SmtpUser";

@@ -6,6 +6,8 @@
 MODE "starttls": offers STARTTLS with CERT/KEY, requires it before anything
 else, and takes AUTH only after it. MODE "plain": no TLS at all, AUTH
 offered in the clear, so that a client sending credentials would be seen.
+MODE "silent": accepts connections and never says a word, like a server
+that hangs; each accepted connection appends a line to OUT_DIR/accepted.
 
 Each mail lands in OUT_DIR/mail-N.eml with its envelope sender in
 mail-N.from. Every AUTH attempt appends one line to OUT_DIR/auth.log:
@@ -15,6 +17,7 @@ password is never written anywhere. OUT_DIR/ready appears once it listens.
 """
 import os
 import signal
+import socket
 import ssl
 import sys
 import threading
@@ -23,6 +26,30 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
 mode, port, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+
+def wait_for_the_end():
+    done = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: done.set())
+    signal.signal(signal.SIGINT, lambda *_: done.set())
+    done.wait()
+
+
+if mode == "silent":
+    listener = socket.create_server(("127.0.0.1", port))
+    held = []
+
+    def accept_and_hold():
+        while True:
+            connection, _ = listener.accept()
+            held.append(connection)
+            with open(os.path.join(out, "accepted"), "a") as f:
+                f.write("connection\n")
+
+    threading.Thread(target=accept_and_hold, daemon=True).start()
+    open(os.path.join(out, "ready"), "w").close()
+    wait_for_the_end()
+    sys.exit(0)
 
 
 class Keeper:
@@ -59,8 +86,5 @@ else:
 controller = Controller(Keeper(), **kwargs)
 controller.start()
 open(os.path.join(out, "ready"), "w").close()
-done = threading.Event()
-signal.signal(signal.SIGTERM, lambda *_: done.set())
-signal.signal(signal.SIGINT, lambda *_: done.set())
-done.wait()
+wait_for_the_end()
 controller.stop()

@@ -1,5 +1,6 @@
 #include "crash/common/BugReportText.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <numeric>
@@ -14,20 +15,48 @@ namespace {
 struct Identity {
   bool freeze = false;
   std::array<std::uint32_t, 3> checksums{};
+  std::optional<std::string> exceptionClass;
+  std::optional<std::string> exceptionMessage;
 };
+
+// A header item with its indented further lines: a message may span lines.
+std::optional<std::string> WholeItem(std::string_view report, std::string_view label) {
+  const std::string indent(reportlayout::kLabelWidth + 2, ' ');
+  std::optional<std::string> item;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    const std::size_t end = std::min(report.find('\n', start), report.size());
+    const std::string_view line = report.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("-- ")) break;
+    if (item) {
+      if (!line.starts_with(indent)) break;
+      *item += '\n';
+      *item += line;
+    } else if (reportlayout::HeaderValue(line, label)) {
+      item = std::string(line);
+    }
+  }
+  return item;
+}
 
 std::optional<Identity> IdentityOf(const std::string& report) {
   const auto checksumText = reportlayout::HeaderValue(report, reportlayout::kChecksums);
   if (!checksumText) return std::nullopt;
   const auto checksums = reportlayout::ParseChecksums(*checksumText);
   if (!checksums) return std::nullopt;
-  return Identity{reportlayout::HeaderValue(report, reportlayout::kFreeze).has_value(), *checksums};
+  return Identity{reportlayout::HeaderValue(report, reportlayout::kFreeze).has_value(), *checksums,
+                  WholeItem(report, reportlayout::kExceptionClass),
+                  WholeItem(report, reportlayout::kExceptionMessage)};
 }
 
 bool Repeats(const Identity& a, const Identity& b) {
   if (a.freeze != b.freeze) return false;
   if (a.freeze) return a.checksums == b.checksums;                              // DupFreezeDef 2
-  return a.checksums[0] == b.checksums[0] && a.checksums[1] == b.checksums[1];  // DupExceptDef 1
+  // Failures found without a throw of their own may share the reporting
+  // stack, so the checksums alone would merge different failures.
+  return a.checksums[0] == b.checksums[0] && a.checksums[1] == b.checksums[1] &&  // DupExceptDef 1
+         a.exceptionClass == b.exceptionClass && a.exceptionMessage == b.exceptionMessage;
 }
 
 unsigned CountOf(const std::string& report) {

@@ -16,8 +16,8 @@ struct MergedBugReports {
 };
 
 // The file's text with report added last, followed by an empty line: an
-// earlier report that it repeats (exceptions: the first two checksums agree;
-// freezes: all three) is taken out and the new one gets that report's count
+// earlier report that it repeats (exceptions: the first two checksums, the
+// class and the message agree; freezes: all three checksums) is taken out and the new one gets that report's count
 // plus one; the oldest reports are dropped while the file would otherwise
 // grow beyond sizeLimit (a new report larger than that is kept alone).
 MergedBugReports MergeBugReport(const std::string& fileText, const std::string& report, std::uint64_t sizeLimit);

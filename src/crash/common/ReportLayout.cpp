@@ -88,6 +88,23 @@ std::string WithHeaderValue(std::string_view report, std::string_view label, std
   return result;
 }
 
+std::string WithHeaderItem(std::string_view report, std::string_view label, std::string_view value) {
+  std::size_t end = 0;
+  ForEachHeaderLine(report, [&](std::string_view line, std::size_t offset) {
+    end = std::min(offset + line.size() + 1, report.size());
+    return true;
+  });
+  std::string result(report.substr(0, end));
+  if (!result.empty() && result.back() != '\n') result += '\n';
+  result += HeaderLine(label, value);
+  if (end < report.size()) {
+    result += report.substr(end);
+  } else {
+    result.pop_back();  // the report ended with its header, without a newline
+  }
+  return result;
+}
+
 std::string FormatChecksums(const std::array<std::uint32_t, 3>& checksums) {
   char text[64];
   std::snprintf(text, sizeof text, "0x%08x, 0x%08x, 0x%08x", checksums[0], checksums[1], checksums[2]);

@@ -28,6 +28,7 @@ inline constexpr std::string_view kExceptionMessage = "exception message";
 inline constexpr std::string_view kFreeze = "freeze";
 inline constexpr std::string_view kCount = "count";
 inline constexpr std::string_view kChecksums = "callstack crc";
+inline constexpr std::string_view kMailConfiguration = "mail configuration";
 
 // Now, as the date/time item shows it: "2026-12-15 21:43:51 +0000".
 std::string LocalDateTime();
@@ -44,6 +45,9 @@ std::optional<std::string> HeaderValue(std::string_view report, std::string_view
 
 // The report with its header item replaced (the item must exist).
 std::string WithHeaderValue(std::string_view report, std::string_view label, std::string_view value);
+
+// The report with one more header item, after the others.
+std::string WithHeaderItem(std::string_view report, std::string_view label, std::string_view value);
 
 // "0x1234abcd, 0x..., 0x..." and back.
 std::string FormatChecksums(const std::array<std::uint32_t, 3>& checksums);

@@ -46,11 +46,11 @@ std::optional<std::filesystem::path> ReportFlow::ChooseFile() {
     std::error_code error;
     if (checks.refuseBugReportFile && context_.reportFile &&
         std::filesystem::equivalent(*chosen, *context_.reportFile, error)) {
-      frontEnd_.ShowNotice("That is the bug report file itself, which holds the report already.");
+      frontEnd_.ShowRefusal("That is the bug report file itself, which holds the report already.");
       continue;
     }
     if (checks.refuseFolder && std::filesystem::is_directory(*chosen, error)) {
-      frontEnd_.ShowNotice(chosen->string() + " is a folder; please name a file.");
+      frontEnd_.ShowRefusal(chosen->string() + " is a folder; please name a file.");
       continue;
     }
     if (std::filesystem::exists(*chosen, error) && !frontEnd_.AskReplace(*chosen)) continue;

@@ -35,8 +35,10 @@ class ReportFrontEnd {
   // Runs send, showing each stage it reports, and returns its result.
   virtual bool ShowSending(const std::function<bool(const StageReport&)>& send) = 0;
   virtual void ShowFailure(const std::string& text) = 0;
-  // What went well or why a file was refused.
+  // What went well.
   virtual void ShowNotice(const std::string& text) = 0;
+  // Why a chosen file was refused; the file is asked for again.
+  virtual void ShowRefusal(const std::string& text) { ShowNotice(text); }
 };
 
 }  // namespace tarnwell

@@ -1,7 +1,10 @@
 #include "crashhandler/desktop/ReportActions.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "crash/common/CrashSettings.h"
 #include "crashhandler/desktop/Assistant.h"
@@ -31,8 +34,8 @@ bool ReportActions::Mail(QWidget* parent) {
 }
 
 ReportFrontEnd::SaveChecks ReportActions::ChosenFileChecks() const {
-  // The file dialog picks files only, and the bug report file may be chosen.
-  return {};
+  // The file dialog picks files only, but nothing keeps it off the bug report file.
+  return {.refuseBugReportFile = true};
 }
 
 std::optional<AssistantOutput> ReportActions::RunAssistant(const crashsettings::AssistantInfo& assistant,
@@ -40,8 +43,12 @@ std::optional<AssistantOutput> ReportActions::RunAssistant(const crashsettings::
   return tarnwell::RunAssistant(assistant, memory, withScreenshot ? screenshot_ : QImage(), parent_);
 }
 
-std::optional<std::filesystem::path> ReportActions::AskSaveFile(const std::string&) {
-  const QString file = QFileDialog::getSaveFileName(parent_, ToQString(cs::SaveBtnTxt), ToQString(cs::BugRepFile));
+std::optional<std::filesystem::path> ReportActions::AskSaveFile(const std::string& appName) {
+  // Named for the program and away from the current folder, which may be the
+  // program's, where the bug report file itself lives.
+  const QString proposed = QDir(ProposedSaveFolder())
+                               .filePath(QString::fromStdString(appName) + QLatin1Char('-') + ToQString(cs::BugRepFile));
+  const QString file = QFileDialog::getSaveFileName(parent_, ToQString(cs::SaveBtnTxt), proposed);
   if (file.isEmpty()) return std::nullopt;
   return std::filesystem::path(file.toStdString());
 }
@@ -63,6 +70,16 @@ void ReportActions::ShowFailure(const std::string& text) {
 
 void ReportActions::ShowNotice(const std::string&) {
   // The boxes closing say it: a saved file or a sent mail is not announced.
+}
+
+void ReportActions::ShowRefusal(const std::string& text) {
+  QMessageBox::warning(parent_, QString::fromStdString(appName_), QString::fromStdString(text));
+}
+
+QString ProposedSaveFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -39,11 +40,15 @@ class ReportActions : private ReportFrontEnd {
   bool ShowSending(const std::function<bool(const StageReport&)>& send) override;
   void ShowFailure(const std::string& text) override;
   void ShowNotice(const std::string& text) override;
+  void ShowRefusal(const std::string& text) override;
 
   std::string appName_;
   QImage screenshot_;
   QWidget* parent_ = nullptr;
   ReportFlow flow_;
 };
+
+// Where Save proposes a file: the user's documents folder, else the home folder.
+QString ProposedSaveFolder();
 
 }  // namespace tarnwell

@@ -1,12 +1,16 @@
 #include "crashhandler/mail/DesktopMailRoutes.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "crash/common/OwnFolder.h"
+#include "crash/common/UniqueFd.h"
 #include "utils/SafeText.h"
 
 extern char** environ;
@@ -22,8 +27,9 @@ namespace tarnwell {
 
 namespace {
 
-// Runs a program found on PATH, without a shell, and waits for it; true when it exited with 0.
-bool RunAndWait(std::vector<std::string> command) {
+// Runs a program found on PATH, without a shell, and waits for it at most
+// timeLimit; true when it exited with 0. One still running then is killed.
+bool RunAndWait(std::vector<std::string> command, std::chrono::milliseconds timeLimit) {
   std::vector<char*> argv;
   for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -33,6 +39,23 @@ bool RunAndWait(std::vector<std::string> command) {
     std::cerr << "tarnwell-crashhandler: could not start " << SafeText(command.front()) << ": "
               << std::generic_category().message(error) << '\n';
     return false;
+  }
+  // Readable when the child ends: a wait with a limit, and no signal handler.
+  const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (ended) {
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd watch{ended.Get(), POLLIN, 0};
+      const int ready = left.count() > 0 ? ::poll(&watch, 1, static_cast<int>(left.count())) : 0;
+      if (ready > 0) break;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) break;  // waited for below, without a limit, as before pidfds
+      std::cerr << "tarnwell-crashhandler: " << SafeText(command.front()) << " did not finish within "
+                << std::chrono::duration<double>(timeLimit).count() << " s\n";
+      ::kill(pid, SIGKILL);
+      break;
+    }
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -117,11 +140,11 @@ bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
     command.insert(command.end(), {"--attach", file.string()});
   }
   command.push_back(message.to);
-  return RunAndWait(std::move(command));
+  return RunAndWait(std::move(command), timeLimit_);
 }
 
 bool MailtoRoute::Send(const MailMessage& message, const StageReport&) {
-  return RunAndWait({"xdg-open", MailtoLink(message)});
+  return RunAndWait({"xdg-open", MailtoLink(message)}, timeLimit_);
 }
 
 }  // namespace tarnwell

@@ -7,9 +7,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <system_error>
 
 #include "crash/common/UniqueFd.h"
 #include "utils/AsciiText.h"
+#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -35,6 +38,57 @@ bool TrustedFile(int fd) {
 
 }  // namespace
 
+std::optional<std::string> ParseMailConfig(std::string_view text, MailSettings& settings,
+                                           const std::function<bool(const std::string&)>& caFileExists) {
+  MailSettings parsed = settings;
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    for (std::size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line = line.substr(0, hash);
+        break;
+      }
+    }
+    line = TrimBlanks(line);
+    if (line.empty()) continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return where + "not a \"key = value\" setting";
+    const std::string key(TrimBlanks(line.substr(0, equals)));
+    std::string value(TrimBlanks(line.substr(equals + 1)));
+    if (key == "recipient") {
+      parsed.recipient = std::move(value);
+    } else if (key == "smtp_server") {
+      parsed.server = std::move(value);
+    } else if (key == "smtp_port") {
+      int port = 0;
+      const auto [rest, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (error != std::errc() || rest != value.data() + value.size() || port < 1 || port > 65535)
+        return where + "smtp_port \"" + value + "\" is not a port number (1-65535)";
+      parsed.port = port;
+    } else if (key == "smtp_account") {
+      parsed.account = std::move(value);
+    } else if (key == "smtp_password") {
+      parsed.password = Secret(std::move(value));
+    } else if (key == "smtp_security") {
+      if (value != "starttls" && value != "tls")
+        return where + "smtp_security \"" + value + "\" is neither starttls nor tls";
+      parsed.security = value == "tls" ? SmtpSecurity::ImplicitTls : SmtpSecurity::StartTls;
+    } else if (key == "smtp_ca_file") {
+      if (!caFileExists(value)) return where + "smtp_ca_file \"" + value + "\" does not exist";
+      parsed.caFile = std::move(value);
+    } else {
+      return where + "unknown key \"" + key + "\"";
+    }
+  }
+  settings = std::move(parsed);
+  return std::nullopt;
+}
+
 MailSettings LoadMailSettings(const std::filesystem::path& file) {
   MailSettings settings;
   settings.recipient = TARNWELL_CRASH_MAIL_ADDRESS;
@@ -54,33 +108,13 @@ MailSettings LoadMailSettings(const std::filesystem::path& file) {
   }
   if (!trusted) return settings;
 
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = TrimBlanks(std::string_view(text).substr(start, end - start));
-    start = end + 1;
-    const std::size_t equals = line.find('=');
-    if (line.empty() || line.front() == '#' || equals == std::string_view::npos) continue;
-    const std::string_view key = TrimBlanks(line.substr(0, equals));
-    std::string value(TrimBlanks(line.substr(equals + 1)));
-    if (key == "recipient") {
-      settings.recipient = std::move(value);
-    } else if (key == "smtp_server") {
-      settings.server = std::move(value);
-    } else if (key == "smtp_port") {
-      int port = 0;
-      const auto [end2, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-      if (error == std::errc() && end2 == value.data() + value.size() && port > 0 && port < 65536) settings.port = port;
-    } else if (key == "smtp_account") {
-      settings.account = std::move(value);
-    } else if (key == "smtp_password") {
-      settings.password = Secret(std::move(value));
-    } else if (key == "smtp_security") {
-      settings.security = value == "tls" ? SmtpSecurity::ImplicitTls : SmtpSecurity::StartTls;
-    } else if (key == "smtp_ca_file") {
-      settings.caFile = std::move(value);
-    }
+  const auto refusal = ParseMailConfig(text, settings, [](const std::string& caFile) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(caFile, error);
+  });
+  if (refusal) {
+    settings.refusal = file.string() + ": " + *refusal;
+    std::cerr << "mail configuration: refused: " << SafeText(settings.refusal) << '\n';
   }
   return settings;
 }

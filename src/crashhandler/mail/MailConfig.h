@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwell {
 
@@ -37,17 +40,29 @@ struct MailSettings {
   Secret password;
   SmtpSecurity security = SmtpSecurity::StartTls;
   std::string caFile;  // empty: the system's certificate store
+  // Why the administrator's file was refused as a whole; empty when it was
+  // taken or there is none.
+  std::string refusal;
 };
 
 // The configuration file: TARNWELL_CRASH_MAIL_CONFIG from the environment,
 // else the build's TARNWELL_CRASH_MAIL_CONFIG (/etc/tarnwell-updater/crash-mail.conf).
 std::filesystem::path MailConfigPath();
 
-// The build defaults, then the file's "key = value" lines (keys: recipient,
-// smtp_server, smtp_port, smtp_account, smtp_password, smtp_security
-// "starttls" or "tls", smtp_ca_file; "#" starts a comment). A file that is
-// not a regular file owned by root or the user, or that others than its
+// The file's "key = value" lines over settings (keys: recipient, smtp_server,
+// smtp_port 1-65535, smtp_account, smtp_password, smtp_security "starttls" or
+// "tls", smtp_ca_file naming a file for which caFileExists holds); "#" at a
+// line's start or after a blank starts a comment. Nothing is taken from a
+// file with an unknown key, a value not valid for its key or a line that is
+// no setting: the reason is returned and settings stay as they were.
+std::optional<std::string> ParseMailConfig(std::string_view text, MailSettings& settings,
+                                           const std::function<bool(const std::string&)>& caFileExists);
+
+// The build defaults, then the file's settings (ParseMailConfig). A file that
+// is not a regular file owned by root or the user, or that others than its
 // owner may write, is ignored entirely: the defaults stand, with no password.
+// A file refused for its content leaves the defaults too, with the reason in
+// refusal and on stderr.
 MailSettings LoadMailSettings(const std::filesystem::path& file);
 
 }  // namespace tarnwell

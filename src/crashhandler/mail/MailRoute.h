@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ struct MailMessage {
 // The steps of sending, in the order the progress box shows them.
 enum class SendStage { PreparingAttachments, Connecting, Authenticating, SendingMail, SendingAttachments, Finalizing };
 using StageReport = std::function<void(SendStage)>;
+
+// How long one route may take before it counts as failed and the next one
+// runs: a server or a tool that stops answering must not hold the box.
+inline constexpr std::chrono::milliseconds kRouteTimeLimit = std::chrono::minutes(2);
 
 // One way of getting a mail to the vendor. Send blocks; it runs on the
 // sending thread and reports its stages from there.

@@ -110,6 +110,8 @@ bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  // A server that accepts and then says nothing would otherwise hold the box for good.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeLimit_.count()));
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   // Without TLS the route fails here, before AUTH: the password never travels in the clear.
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -111,6 +113,29 @@ std::string SampleReport() {
          layout::HeaderLine(layout::kChecksums, layout::FormatChecksums({1, 2, 3})) +
          layout::SectionLine("call stacks", "all threads") + "  0x0000000000401000  main\n";
 }
+
+// Sets an environment variable for a scope.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+    old_ = qgetenv(name);
+    qputenv(name, value.toUtf8());
+  }
+  ~EnvironmentGuard() {
+    if (had_) {
+      qputenv(name_, old_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
 
 }  // namespace
 
@@ -271,6 +296,64 @@ class AssistantFormsTest : public QObject {
     QCOMPARE(reportlayout::HeaderValue(updated, "contact email"), std::optional<std::string>("ada@example.org"));
     QVERIFY(updated.find("-- error details --\n  Step one\n  \n  Step two\n-- call stacks") != std::string::npos);
     QVERIFY(SameReport(ReadAll(chosen.toStdString()), updated));
+  }
+
+  // The file dialog lets the bug report file itself be chosen; Save refuses
+  // it and asks again, so the reports it keeps stay. The file proposed lies
+  // in the user's documents folder, else the home folder.
+  void saveRefusesTheBugReportFileAndProposesTheUsersFolder() {
+    QTemporaryDir folder;
+    const std::filesystem::path base = folder.path().toStdString();
+    const QString home = folder.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    const EnvironmentGuard homeGuard("HOME", home);
+    const EnvironmentGuard configGuard("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    QCOMPARE(ProposedSaveFolder(), home);
+    const QString documents = home + QStringLiteral("/Documents");
+    QVERIFY(QDir().mkpath(documents));
+    QCOMPARE(ProposedSaveFolder(), documents);
+
+    const auto earlier = SaveBugReport({base}, "bugreport.txt", "exception class    : EOther\n", 512000);
+    const auto saved = SaveBugReport({base}, "bugreport.txt", SampleReport(), 512000);
+    QVERIFY(earlier && saved);
+    ReportActions actions(
+        ReportContext{"tarnwell-updater", saved->report, saved->file, base / "user", "support@dolvin.example", {}},
+        QImage());
+    const QString bugReportFile = QString::fromStdString(saved->file.string());
+    const QString chosen = folder.filePath(QStringLiteral("chosen.txt"));
+    QStringList proposed;
+    QString refusal;
+    const auto choose = [&proposed](const QString& file) {
+      return [&proposed, file](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files != nullptr);
+        proposed << files->selectedFiles().value(0);
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        // Typed, as a user would: selectFile() loses a new name while the
+        // dialog still reads its folder.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(file);
+        static_cast<QDialog*>(files)->accept();
+      };
+    };
+    ModalScript script({FillContact(QStringLiteral("ada@example.org")), FillDetails(QStringLiteral("x")),
+                        choose(bugReportFile),
+                        [&refusal](QWidget* dialog) {
+                          auto* box = qobject_cast<QMessageBox*>(dialog);
+                          QVERIFY(box != nullptr);
+                          refusal = box->text();
+                          box->button(QMessageBox::Ok)->click();
+                        },
+                        choose(chosen)});
+    QVERIFY(actions.Save(nullptr));
+    QCOMPARE(script.Unexpected(), 0);
+    QCOMPARE(proposed.value(0), documents + QStringLiteral("/tarnwell-updater-bugreport.txt"));
+    QCOMPARE(refusal, QStringLiteral("That is the bug report file itself, which holds the report already."));
+    const auto reports = SplitBugReports(ReadAll(saved->file));
+    QCOMPARE(reports.size(), 2U);
+    QCOMPARE(QString::fromStdString(reports[0]), QStringLiteral("exception class    : EOther"));
+    QCOMPARE(QString::fromStdString(ReadAll(chosen.toStdString())), QString::fromStdString(actions.Report() + "\n"));
   }
 };
 

@@ -3,6 +3,7 @@
 // and the order in which the routes fall back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -198,6 +199,39 @@ TEST(XdgEmailRoute, AttachmentsNeverGoThroughALinkOrIntoAFolderOthersMayWrite) {
     EXPECT_EQ(ReadFile(victim), "mine");
     EXPECT_EQ(std::filesystem::is_symlink(attachments / "bugreport.txt"), !c.sent);
   }
+}
+
+// A server that accepts and then says nothing, and mail tools that never
+// end: each route fails after its time limit and the next one runs.
+TEST(MailRoutes, ARouteThatHangsFailsAfterItsTimeLimitAndTheNextRuns) {
+  constexpr std::chrono::milliseconds kLimit(300);
+  SmtpTestServer server("silent");
+  test::TempDir folder;
+  const auto bin = folder.Path() / "bin";
+  std::filesystem::create_directories(bin);
+  for (const char* tool : {"xdg-email", "xdg-open"}) {
+    const auto script = bin / tool;
+    test::WriteFile(script, "#!/bin/sh\necho " + std::string(tool) + " >>'" + (folder.Path() / "calls").string() +
+                                "'\nexec sleep 600\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  const std::string oldPath = std::getenv("PATH");
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+  std::vector<std::unique_ptr<MailRoute>> routes;
+  routes.push_back(std::make_unique<SmtpRoute>(SettingsFor(server, true), kLimit));
+  routes.push_back(std::make_unique<XdgEmailRoute>(folder.Path() / "attachments", kLimit));
+  routes.push_back(std::make_unique<MailtoRoute>(kLimit));
+  auto last = std::make_unique<RecordingMailRoute>(true);
+  RecordingMailRoute& recorded = *last;
+  routes.push_back(std::move(last));
+  const bool sent = SendThroughRoutes(SampleMessage(), routes, [](SendStage) {});
+  setenv("PATH", oldPath.c_str(), 1);
+
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(ReadFile(folder.Path() / "calls"), "xdg-email\nxdg-open\n");
+  EXPECT_EQ(recorded.calls, 1);
+  EXPECT_EQ(server.Mails(), 0);
 }
 
 }  // namespace

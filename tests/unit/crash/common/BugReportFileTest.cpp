@@ -30,6 +30,7 @@ struct Sample {
   Checksums checksums;
   bool freeze = false;
   std::size_t stackLines = 3;
+  std::string exceptionClass = "ESample";
 };
 
 std::string ReportOf(const Sample& s) {
@@ -37,7 +38,7 @@ std::string ReportOf(const Sample& s) {
   if (s.freeze) {
     report += layout::HeaderLine(layout::kFreeze, s.message);
   } else {
-    report += layout::HeaderLine(layout::kExceptionClass, "ESample");
+    report += layout::HeaderLine(layout::kExceptionClass, s.exceptionClass);
     report += layout::HeaderLine(layout::kExceptionMessage, s.message);
   }
   report += layout::HeaderLine(layout::kCount, "1");
@@ -82,7 +83,16 @@ TEST(BugReportFileTest, AppendsMergesRepeatsAndTrims) {
   const FileCase cases[] = {
       {"appended in order", {a, b}, 512000, {{"A", "1"}, {"B", "1"}}},
       {"a repeat replaces the earlier report, count raised each run", {a, b, a, a}, 512000, {{"B", "1"}, {"A", "3"}}},
-      {"exceptions agree on the first two checksums only", {a, {"A'", {1, 2, 99}}}, 512000, {{"A'", "2"}}},
+      {"exceptions agree on the first two checksums only", {a, {"A", {1, 2, 99}}}, 512000, {{"A", "2"}}},
+      {"same checksums, another message: two failures", {a, {"A'", {1, 2, 3}}}, 512000, {{"A", "1"}, {"A'", "1"}}},
+      {"same checksums and message, another class: two failures",
+       {a, {"A", {1, 2, 3}, false, 3, "EOther"}},
+       512000,
+       {{"A", "1"}, {"A", "1"}}},
+      {"a repeat among different failures with one stack finds its own",
+       {a, {"A'", {1, 2, 3}}, a},
+       512000,
+       {{"A'", "1"}, {"A", "2"}}},
       {"exceptions differing in the second checksum are two",
        {a, {"A2", {1, 99, 3}}},
        512000,
@@ -96,6 +106,10 @@ TEST(BugReportFileTest, AppendsMergesRepeatsAndTrims) {
       {"at the limit exactly nothing goes", {a, b}, 2 * stored, {{"A", "1"}, {"B", "1"}}},
       {"one byte short of it the oldest goes", {a, b}, 2 * stored - 1, {{"B", "1"}}},
       {"a report larger than the limit stays alone", {a, {"Big", {4, 5, 6}, false, 400}}, 2 * stored, {{"Big", "1"}}},
+      {"messages that differ after their first line: two failures",
+       {{"line one\nline two", {1, 2, 3}}, {"line one\nline 2", {1, 2, 3}}},
+       512000,
+       {{"line one", "1"}, {"line one", "1"}}},
       {"a message with empty lines stays one report",
        {{"line one\n\nline three", {1, 1, 1}}, b},
        512000,
