@@ -10,6 +10,8 @@ set -euo pipefail
 readonly CASE=$1
 readonly BUILD_DIR=$(cd "$2" && pwd)
 readonly PACKAGE_DIR=$BUILD_DIR/package
+# The version the project was configured with, which the program reports.
+readonly VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 
 fail() {
   echo "FAIL [package.$CASE]: $*" >&2
@@ -98,7 +100,7 @@ case_contents() {
   # --version and --help need no display and start no check.
   local out
   out=$(env -i "$ROOT/$program" --version) || fail "--version exits $?"
-  [ "$out" = "tarnwell-updater 1.0.8.9" ] || fail "--version printed: $out"
+  [ -n "$VERSION" ] && [ "$out" = "tarnwell-updater $VERSION" ] || fail "--version printed: $out"
   out=$(env -i "$ROOT/$program" --help) || fail "--help exits $?"
   grep -q '^Usage: tarnwell-updater \[/silentcheck\]' <<<"$out" || fail "--help printed: $out"
 }
