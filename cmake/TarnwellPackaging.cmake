@@ -3,6 +3,18 @@
 # The binaries are stripped, and their debug information goes into a
 # companion -dbgsym package under /usr/lib/debug/.build-id/. Build with
 # RelWithDebInfo (or Debug) so there is debug information to keep.
+# Before CPack strips them, each installed executable gets a compressed table
+# of its function names (.gnu_debugdata), which survives the stripping: the
+# crash handler names our functions without the debug package.
+if(NOT WIN32)
+  foreach(executable tarnwell-updater tarnwell-crashhandler)
+    install(CODE "
+      execute_process(
+        COMMAND bash \"${CMAKE_CURRENT_LIST_DIR}/keep-minimal-symbols.sh\"
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${executable}\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwell-updater)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -15,7 +15,7 @@ packages=(
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils
-  dpkg-dev lintian desktop-file-utils appstream systemd man-db
+  dpkg-dev binutils xz-utils lintian desktop-file-utils appstream systemd man-db
   python3 python3-aiosmtpd
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 googletest
 )

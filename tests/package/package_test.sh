@@ -75,8 +75,8 @@ case_contents() {
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
   done
 
-  # Every executable is stripped, its debug information under its build id in
-  # the -dbgsym package.
+  # Every executable is stripped but for a table of its function names, its
+  # debug information under its build id in the -dbgsym package.
   local elf executables=0
   while IFS= read -r -d '' elf; do
     head -c 4 "$elf" | grep -q $'^\x7fELF' || continue
@@ -111,6 +111,8 @@ expect_split_debug_information() {
   [ -n "$build_id" ] || fail "$elf has no build id"
   readelf -S "$elf" | grep -q '\.debug_info' && fail "$elf is not stripped"
   readelf -S "$elf" | grep -q '\.symtab' && fail "$elf still has its symbol table"
+  # Its function names stay, compressed, for crash reports without the debug package.
+  readelf -S "$elf" | grep -q '\.gnu_debugdata' || fail "$elf keeps no table of its function names (.gnu_debugdata)"
   debug_file=$ROOT/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
   [ -f "$debug_file" ] || fail "no debug file for $elf (build id $build_id)"
   readelf -S "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
