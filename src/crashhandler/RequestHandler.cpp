@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -93,10 +94,12 @@ RequestHandler::~RequestHandler() = default;
 UserChoice RequestHandler::AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group,
                                          const std::string& title, const std::string& boxText,
                                          const std::string& report, const std::optional<std::filesystem::path>& file,
-                                         MailSettings mailSettings) {
+                                         MailSettings mailSettings, const std::function<void()>& boxShown) {
   // Held across the prompts, so that Ctrl+C between them reaches no process
   // on the terminal; the program waiting for the answer would die of it.
   const TerminalSession::InputScope input(terminal);
+  // From here on the terminal waits for the user.
+  boxShown();
   if (group.ShowCfg == crashsettings::BoxKind::SimpleBox) {
     RunTerminalSimpleBox(terminal, title, boxText);
     return UserChoice::Close;
@@ -123,8 +126,14 @@ std::string RequestHandler::BuildReportHere(const CrashRequest& request) {
 std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) {
   QEventLoop loop;
   std::string report;
+  std::exception_ptr failure;
   std::thread builder([&] {
-    report = BuildReportHere(request);
+    // Out of memory, say: told on this thread, where it can be answered.
+    try {
+      report = BuildReportHere(request);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
@@ -132,10 +141,11 @@ std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) 
   QTimer::singleShot(kWaitBoxDelayMs, &wait, [&wait] { wait.show(); });
   loop.exec();
   builder.join();
+  if (failure) std::rethrow_exception(failure);
   return report;
 }
 
-UserChoice RequestHandler::Handle(const CrashRequest& request) {
+UserChoice RequestHandler::Handle(const CrashRequest& request, const std::function<void()>& boxShown) {
   const std::string appName = programPath_.stem().string();
   const std::string message = FailureMessage(request);
   const std::string title = Expand(crashsettings::TitleBar, "%appname%", appName);
@@ -162,7 +172,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     if (terminal && crashsettings::PlWaitBox) terminal->Write(std::string(crashsettings::PlWaitBoxText) + "\n");
     report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
     if (!mailSettings.refusal.empty()) {
-      report = reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
+      report =
+          reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
     }
     if (crashsettings::AutoSave) {
       saved =
@@ -173,7 +184,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
 
   if (terminal) {
     return AskInTerminal(*terminal, group, title, boxText, report, saved ? std::optional(saved->file) : std::nullopt,
-                         std::move(mailSettings));
+                         std::move(mailSettings), boxShown);
   }
   if (!display) {
     std::cerr << SafeText(title + ": " + boxText) << '\n';
@@ -187,6 +198,8 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     QMessageBox simple;
     PrepareSimpleBox(simple, QString::fromStdString(title), QString::fromStdString(boxText));
     QObject::connect(&programEnded, &QSocketNotifier::activated, &simple, &QMessageBox::reject);
+    // Runs inside exec(), once the box is up.
+    QTimer::singleShot(0, &simple, boxShown);
     simple.exec();
     return UserChoice::Close;
   }
@@ -197,6 +210,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   ErrorBox box(QString::fromStdString(title), QString::fromStdString(boxText), QString::fromStdString(report),
                &actions);
   QObject::connect(&programEnded, &QSocketNotifier::activated, &box, [&box] { box.done(QDialog::Rejected); });
+  QTimer::singleShot(0, &box, boxShown);
   box.exec();
   return box.Choice();
 }

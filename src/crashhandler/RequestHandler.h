@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,8 @@ class RequestHandler {
   RequestHandler(const RequestHandler&) = delete;
   RequestHandler& operator=(const RequestHandler&) = delete;
 
-  UserChoice Handle(const CrashRequest& request);
+  // boxShown is called once the user can see the box (not when no box is shown).
+  UserChoice Handle(const CrashRequest& request, const std::function<void()>& boxShown);
 
  private:
   std::string BuildReportWithWaitBox(const CrashRequest& request);
@@ -43,7 +45,8 @@ class RequestHandler {
   bool EnsureApplication();
   UserChoice AskInTerminal(TerminalSession& terminal, const crashsettings::FilterGroup& group, const std::string& title,
                            const std::string& boxText, const std::string& report,
-                           const std::optional<std::filesystem::path>& file, MailSettings mail);
+                           const std::optional<std::filesystem::path>& file, MailSettings mail,
+                           const std::function<void()>& boxShown);
 
   pid_t program_;
   int link_;

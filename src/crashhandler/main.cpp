@@ -12,14 +12,18 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "crash/common/BugReportLocation.h"
 #include "crash/common/CrashRequest.h"
+#include "crash/common/HandlerTimeLimits.h"
+#include "crashhandler/GiveUpTimer.h"
 #include "crashhandler/RequestHandler.h"
 #include "crashhandler/report/ReportSections.h"
 #include "platform/registry/XdgRegistryView.h"
@@ -28,6 +32,26 @@
 extern char** environ;
 
 namespace {
+
+void Tell(int socket, tarnwell::HandlerStage stage, tarnwell::UserChoice choice = tarnwell::UserChoice::Close) {
+  tarnwell::CrashReply reply;
+  reply.stage = stage;
+  reply.choice = choice;
+  // A program that has gone meanwhile is seen at the next receive.
+  send(socket, &reply, sizeof reply, MSG_NOSIGNAL);
+}
+
+// Handles one request, telling the program how far it has come. The box must
+// be up within the own limit, or the handler ends itself.
+tarnwell::UserChoice HandleWithinLimits(tarnwell::RequestHandler& handler, const tarnwell::CrashRequest& request,
+                                        int socket, std::chrono::milliseconds ownLimit) {
+  Tell(socket, tarnwell::HandlerStage::Received);
+  tarnwell::GiveUpTimer timer(ownLimit, tarnwell::EndHandlerGivenUp);
+  return handler.Handle(request, [&] {
+    timer.Disarm();
+    Tell(socket, tarnwell::HandlerStage::BoxShown);
+  });
+}
 
 void StartAnew(std::vector<std::string> command) {
   std::vector<char*> argv;
@@ -61,6 +85,7 @@ int main(int argc, char* argv[]) {
                                    tarnwell::BugReportFolders(programPath, registry),
                                    tarnwell::PerUserFolder(registry).value_or(std::filesystem::path()));
 
+  const tarnwell::HandlerTimeLimits limits = tarnwell::HandlerTimeLimitsFromEnvironment();
   bool restart = false;
   for (;;) {
     tarnwell::CrashRequest request;
@@ -71,8 +96,18 @@ int main(int argc, char* argv[]) {
     request.classNames[sizeof request.classNames - 1] = '\0';
     request.message[sizeof request.message - 1] = '\0';
     tarnwell::CrashReply reply;
-    reply.choice = handler.Handle(request);
-    restart = reply.choice == tarnwell::UserChoice::Restart;
+    try {
+      reply.choice = HandleWithinLimits(handler, request, socket, limits.ownLimit);
+    } catch (const std::exception& e) {
+      // Out of memory, say: the program then reports the failure itself.
+      reply.stage = tarnwell::HandlerStage::Failed;
+      try {
+        std::cerr << "tarnwell-crashhandler: could not handle the failure: " << tarnwell::SafeText(e.what()) << '\n';
+      } catch (...) {
+        // Not even that; the program's own report still comes.
+      }
+    }
+    restart = reply.stage == tarnwell::HandlerStage::Answered && reply.choice == tarnwell::UserChoice::Restart;
     if (send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
   }
   close(socket);

@@ -43,8 +43,15 @@ struct CrashRequest {
   char message[8192] = {};
 };
 
+// How far the handler has come with a request. It answers Received at once,
+// BoxShown once the user can see the box, and Answered with the user's
+// choice (or Close when no box was shown). Failed: it could not handle the
+// request, and the program reports the failure itself.
+enum class HandlerStage : std::uint8_t { Received = 1, BoxShown = 2, Answered = 3, Failed = 4 };
+
 struct CrashReply {
   std::uint32_t magic = kCrashRequestMagic;
+  HandlerStage stage = HandlerStage::Answered;
   UserChoice choice = UserChoice::Close;
 };
 

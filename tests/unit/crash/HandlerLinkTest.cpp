@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "TempDir.h"
 #include "crash/HandlerLink.h"
@@ -17,6 +20,7 @@ namespace tarnwell {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Without the program's own location the handler path is relative: then no
 // handler at all, rather than whatever the current folder holds.
@@ -67,6 +71,83 @@ TEST(HandlerLink, TheHandlersEndIsClosedOnExec) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A stand-in handler: records its process id, reads the request, tells the
+// program the stages given (as "stage, choice" Python arguments), then waits
+// for the link to close.
+std::string StandIn(const fs::path& pidFile, const std::string& tells) {
+  return "#!/usr/bin/python3\n"
+         "import os, socket, struct, sys, time\n"
+         "link = socket.socket(fileno=int(sys.argv[1]))\n"
+         "open('" +
+         pidFile.string() +
+         "', 'w').write(str(os.getpid()))\n"
+         "link.recv(65536)\n"
+         "def tell(stage, choice=3):\n"
+         "    link.send(struct.pack('<IBBxx', 0x54524331, stage, choice))\n" +
+         tells + "link.recv(16)\n";
+}
+
+// True once the process has ended (a zombie until the link reaps it).
+bool EndsWithin(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field, state;
+    stat >> field >> field >> state;
+    if (!stat || state == "Z") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// The program waits for signs of life from the handler, never for the user:
+// a handler that does not acknowledge, or does not get its box up, is ended
+// and the program reports by itself; once the box is up, the wait is the
+// user's, however long.
+TEST(HandlerLink, BoundsTheWaitForTheHandlerNotForTheUser) {
+  struct Case {
+    const char* what;
+    std::string tells;
+    HandlerTimeLimits limits;
+    std::optional<UserChoice> expected;
+    bool givenUp;
+  };
+  // Python needs a moment to start; only the limit under test is short.
+  const Case cases[] = {
+      {"never acknowledges", "time.sleep(60)\n", {300ms, 60s, 40s}, std::nullopt, true},
+      {"acknowledges, box never up", "tell(1)\n", {20s, 300ms, 200ms}, std::nullopt, true},
+      {"box up, the user answers after every limit",
+       "tell(1)\ntell(2)\ntime.sleep(1)\ntell(3, 2)\n",
+       {20s, 300ms, 200ms},
+       UserChoice::Restart,
+       false},
+      {"answers without a box", "tell(1)\ntell(3, 3)\n", {20s, 300ms, 200ms}, UserChoice::Close, false},
+      {"cannot handle the request", "tell(1)\ntell(4)\n", {20s, 20s, 10s}, std::nullopt, false},
+      {"dies", "sys.exit(0)\n", {20s, 20s, 10s}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    const fs::path pidFile = dir.Path() / "pid";
+    const fs::path handler = dir.WriteFile("tarnwell-crashhandler", StandIn(pidFile, c.tells));
+    fs::permissions(handler, fs::perms::owner_all);
+    HandlerLink link(handler.string(), {"/bin/true"}, c.limits);
+    ASSERT_TRUE(link.Connected());
+    CrashRequest request;
+    EXPECT_EQ(link.Ask(request), c.expected);
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    if (c.givenUp) {
+      EXPECT_TRUE(EndsWithin(pid, 10s)) << "a handler that was given up still runs";
+      // The link stays closed: no second wait for a handler that hung once.
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(link.Ask(request), std::nullopt);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    }
+  }
 }
 
 }  // namespace
