@@ -6,6 +6,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -61,6 +63,16 @@ struct MailTarget {
 MailTarget ConfiguredMail(MailSettings mail, const std::filesystem::path& perUserFolder) {
   std::string recipient = mail.recipient;
   return {std::move(recipient), [mail = std::move(mail), perUserFolder] { return MailRoutes(mail, perUserFolder); }};
+}
+
+// A job in the terminal's background that sets the terminal's mode or reads
+// from it is stopped, and with it the program, which shares its process
+// group, until the user brings the job back: in a silent run nobody will.
+bool TerminalInForeground() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (isatty(fd) == 1 && tcgetpgrp(fd) != getpgrp()) return false;
+  }
+  return true;
 }
 
 bool Set(const char* name) {
@@ -150,8 +162,9 @@ UserChoice RequestHandler::Handle(const CrashRequest& request, const std::functi
   const std::string message = FailureMessage(request);
   const std::string title = Expand(crashsettings::TitleBar, "%appname%", appName);
   // The boxes go where the program showed its dialogs. Without a word from
-  // it (a failure before it chose), a display if there is one.
-  const bool inTerminal = request.frontEnd == BoxFrontEnd::Terminal;
+  // it (a failure before it chose), a display if there is one. A terminal
+  // that another job holds is no place to ask: then stderr, as without one.
+  const bool inTerminal = request.frontEnd == BoxFrontEnd::Terminal && TerminalInForeground();
   const bool display =
       (request.frontEnd == BoxFrontEnd::Desktop || request.frontEnd == BoxFrontEnd::NotChosen) && EnsureApplication();
   const std::unique_ptr<TerminalSession> terminal = inTerminal ? TerminalSession::ForStandardStreams() : nullptr;

@@ -506,6 +506,24 @@ def case_crash_unattended_to_stderr(c):
     check("Your choice" not in run.stdout + run.stderr, "a prompt with nobody to answer it")
 
 
+def case_crash_in_a_background_job_to_stderr(c):
+    # A silent run in the background of a shell with job control: asking on
+    # the terminal would stop the whole job for good. The box's text and the
+    # report's path go to stderr, and the run ends.
+    c.start_stub_service("500")
+    bug_report = c.install_program()
+    shell = 'set -m; "$0" /silentcheck & wait $!; echo "exit=$?"'
+    t = Terminal(["/bin/bash", "-c", shell, c.program], c.env())
+    c.terminals.append(t)
+    t.expect("exit=")
+    t.wait()
+    screen = t.text()
+    check("exit=1\r\n" in screen, "the run did not end with 1 (128 + 22: stopped by SIGTTOU):\n" + screen)
+    check("tarnwell-updater: HTTP/1.1 500 Internal Server Error\r\n" in screen, "no box text:\n" + screen)
+    check("Bug report: %s\r\n" % bug_report in screen, "no report path:\n" + screen)
+    check("Your choice" not in screen, "a prompt in the background:\n" + screen)
+
+
 # Text from the service meant to steer the terminal it is shown on:
 # (what it is, stub mode, the stub's environment, how the text shows written out).
 HOSTILE_TEXTS = [
