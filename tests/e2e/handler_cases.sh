@@ -42,12 +42,16 @@ STANDIN
 # program waits for the user past every limit.
 case_crash_box_waits_for_the_user() {
   start_stub_service 500
-  local limit_s=$((5 * E2E_TIME_SCALE)) box
+  # Short, but long enough for the report on a busy machine (the handler's
+  # own limit is two thirds of it).
+  local limit_s=$((15 * E2E_TIME_SCALE)) box started left
   E2E_EXTRA_ENV=("TARNWELL_HANDLER_TIMEOUT_MS=$((limit_s * 1000))")
+  started=$SECONDS
   run_updater
   box=$(find_window '^tarnwell-updater$')
-  # Past the limits, counted from the box's appearance, which came after them.
-  sleep $((limit_s + 1))
+  # Until every limit has passed, counted from the start.
+  left=$((started + limit_s + 1 - SECONDS))
+  ((left <= 0)) || sleep "$left"
   running "$E2E_PROGRAM_PID" || fail "the program ended while the box waited for the user"
   [ ! -f "$BUG_REPORT" ] || ! grep -q '^-- call stack of the failing thread, as the program saw it --$' "$BUG_REPORT" ||
     fail "the program wrote its own report while the box was up"

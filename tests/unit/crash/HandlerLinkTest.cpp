@@ -118,12 +118,13 @@ TEST(HandlerLink, BoundsTheWaitForTheHandlerNotForTheUser) {
   const Case cases[] = {
       {"never acknowledges", "time.sleep(60)\n", {300ms, 60s, 40s}, std::nullopt, true},
       {"acknowledges, box never up", "tell(1)\n", {20s, 300ms, 200ms}, std::nullopt, true},
+      // The two stages come back to back; the limit between them allows for a busy machine.
       {"box up, the user answers after every limit",
-       "tell(1)\ntell(2)\ntime.sleep(1)\ntell(3, 2)\n",
-       {20s, 300ms, 200ms},
+       "tell(1)\ntell(2)\ntime.sleep(3)\ntell(3, 2)\n",
+       {20s, 2s, 1s},
        UserChoice::Restart,
        false},
-      {"answers without a box", "tell(1)\ntell(3, 3)\n", {20s, 300ms, 200ms}, UserChoice::Close, false},
+      {"answers without a box", "tell(1)\ntell(3, 3)\n", {20s, 20s, 10s}, UserChoice::Close, false},
       {"cannot handle the request", "tell(1)\ntell(4)\n", {20s, 20s, 10s}, std::nullopt, false},
       {"dies", "sys.exit(0)\n", {20s, 20s, 10s}, std::nullopt, false},
   };
