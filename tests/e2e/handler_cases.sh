@@ -44,7 +44,7 @@ case_crash_box_waits_for_the_user() {
   start_stub_service 500
   # Short, but long enough for the report on a busy machine (the handler's
   # own limit is two thirds of it).
-  local limit_s=$((15 * E2E_TIME_SCALE)) box started left
+  local limit_s=$((10 * E2E_TIME_SCALE)) box started left
   E2E_EXTRA_ENV=("TARNWELL_HANDLER_TIMEOUT_MS=$((limit_s * 1000))")
   started=$SECONDS
   run_updater
