@@ -300,6 +300,20 @@ case_kill_segv_reports_every_thread() {
   expect_exit $((128 + 11))
 }
 
+# (The stand-in program.) A stack overflow on a thread other than the main
+# one is reported like any fatal signal, with the overflowing thread's stack.
+case_thread_overflow_reported() {
+  local box
+  run_updater thread-overflow
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" SIGSEGV
+  failing_stack | head -n1 | grep -q 'OverflowTheStack' ||
+    fail "the stack is not the overflowing thread's: $(failing_stack | head -n3)"
+  grep -qE '^main thread [0-9]+ ' "$BUG_REPORT" || fail "the main thread is not listed: $(head -n 40 "$BUG_REPORT")"
+  press_close "$box"
+  expect_exit $((128 + 11))
+}
+
 # A query that is never answered is a freeze. Continue leaves the program
 # running and the freeze comes again, merged into the first report with its
 # count raised; Close ends the process.
