@@ -28,6 +28,8 @@ E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
 E2E_STUB_PID=""
+# Every stub service started, the one above included.
+E2E_STUB_PIDS=()
 E2E_SMTP_PID=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
@@ -96,7 +98,8 @@ e2e_cleanup() {
   local status=$?
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
   stop_private_programs
-  [ -z "$E2E_STUB_PID" ] || stop_pid "$E2E_STUB_PID"
+  local stub
+  for stub in "${E2E_STUB_PIDS[@]}"; do stop_pid "$stub"; done
   [ -z "$E2E_SMTP_PID" ] || stop_pid "$E2E_SMTP_PID"
   [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
   [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
@@ -197,18 +200,20 @@ start_service() {
   note "service at $SERVICE_URL"
 }
 
-# start_stub_service MODE: a misbehaving service of our own (stub_service.py);
-# sets SERVICE_URL. Its request lines go to $E2E_WORK/stub.log.
+# start_stub_service MODE [NAME]: a misbehaving service of our own
+# (stub_service.py); sets SERVICE_URL. Its request lines go to
+# $E2E_WORK/NAME.log (NAME is "stub" unless given).
 start_stub_service() {
-  local deadline=$((SECONDS + 10))
-  /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/stub.port" "$E2E_WORK/stub.log" &
+  local deadline=$((SECONDS + 10)) name=${2:-stub}
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/$name.port" "$E2E_WORK/$name.log" &
   E2E_STUB_PID=$!
-  until [ -s "$E2E_WORK/stub.port" ]; do
+  E2E_STUB_PIDS+=("$E2E_STUB_PID")
+  until [ -s "$E2E_WORK/$name.port" ]; do
     running "$E2E_STUB_PID" || fail "the stub service ended at start"
     ((SECONDS < deadline)) || fail "the stub service did not listen within 10 s"
     sleep 0.1
   done
-  SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/stub.port")/downloads/getfile.aspx?md5="
+  SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/$name.port")/downloads/getfile.aspx?md5="
   note "stub service ($1) at $SERVICE_URL"
 }
 

@@ -372,6 +372,67 @@ case_headless_failure_to_stderr() {
   expect_report_item "exception class" EIdHTTPProtocolException
 }
 
+# report_summaries: per report in the bug report file, a line of its class,
+# the first line of its message, its count and the first frame of its
+# failing thread, separated by tabs.
+report_summaries() {
+  awk -F ' *: ' '
+    function flush() { if (n) printf "%s\t%s\t%s\t%s\n", class, message, count, top }
+    /^date\/time / { flush(); n++; class = message = count = top = ""; stacks = 0 }
+    /^exception class / { class = $2 }
+    /^exception message / { message = $2 }
+    /^count / { count = $2 }
+    /^-- call stacks/ { stacks = 1; next }
+    stacks && /^  0x/ { top = $0; stacks = 0 }
+    END { flush() }' "$BUG_REPORT"
+}
+
+# Real network failures, each in two runs, into one bug report file: one
+# report per failure with count 2, whose stack starts where the program
+# found the failure (never in the crash reporter's own waiting). A
+# 1-second stall limit stands in for the minute's.
+case_network_failures_merge_across_runs() {
+  E2E_EXTRA_ENV=(QT_QPA_PLATFORM=offscreen TARNWELL_HTTP_STALL_S=1)
+  local closed_port
+  closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local -A url=(
+    [unreachable]="http://127.0.0.1:$closed_port/downloads/getfile.aspx?md5="
+    [unknown_host]="http://tarnwell-e2e.invalid/downloads/getfile.aspx?md5="
+  )
+  start_stub_service silent timeout
+  url[timeout]=$SERVICE_URL
+  start_stub_service reset reset
+  url[reset]=$SERVICE_URL
+  start_stub_service 500 status500
+  url[status500]=$SERVICE_URL
+  # failure: class, first line of the message, the function its stack starts in
+  local -A expected=(
+    [unreachable]=$'EIdSocketError\tSocket Error # 10061\tTransferFailure'
+    [unknown_host]=$'EIdSocketError\tSocket Error # 11001\tTransferFailure'
+    [timeout]=$'EIdReadTimeout\tRead timed out.\tTransferFailure'
+    [reset]=$'EIdConnClosedGracefully\tConnection Closed Gracefully.\tClosedByPeer'
+    [status500]=$'EIdHTTPProtocolException\tHTTP/1.1 500 Internal Server Error\tCurlHttpClient::Fetch'
+  )
+  local failures=(unreachable unknown_host timeout reset status500) run failure
+  for run in 1 2; do
+    for failure in "${failures[@]}"; do
+      SERVICE_URL=${url[$failure]}
+      run_updater
+      expect_exit 1
+    done
+  done
+  local summaries class message top line
+  summaries=$(report_summaries)
+  [ "$(wc -l <<<"$summaries")" = "${#failures[@]}" ] || fail "expected ${#failures[@]} reports, got: $summaries"
+  for failure in "${failures[@]}"; do
+    IFS=$'\t' read -r class message top <<<"${expected[$failure]}"
+    line=$(grep -F "$class"$'\t'"$message"$'\t' <<<"$summaries") || fail "no report of $failure ($class: $message) in: $summaries"
+    [ "$(cut -f3 <<<"$line")" = 2 ] || fail "the $failure report does not count 2: $line"
+    cut -f4 <<<"$line" | grep -q " tarnwell-updater .*$top" ||
+      fail "the $failure report's stack does not start in $top: $(cut -f4 <<<"$line")"
+  done
+}
+
 # A crash mail configuration with a value not valid for its key is refused
 # as a whole, and says so on stderr and in the report's header.
 case_crash_mail_config_refused() {
