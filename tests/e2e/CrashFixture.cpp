@@ -3,15 +3,20 @@
 // and its handler beside it, and fails in the way its argument names.
 //
 //   tarnwell-crash-fixture thread-overflow   overflows the stack of a second thread
+//   tarnwell-crash-fixture edit-error        lets an EDBEditError escape (filter group 1)
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "crash/CrashReporter.h"
+#include "utils/Exception.h"
 
 namespace tarnwell {
 namespace {
+
+TARNWELL_EXCEPTION(EDBEditError, Exception);
 
 // Never a tail call: the frame is still needed after the call returns. The
 // stop is never reached; it only keeps the compiler from refusing the loop.
@@ -34,6 +39,12 @@ int main(int argc, char* argv[]) {
   if (mode == "thread-overflow") {
     const volatile int never = -1;
     std::thread([&never] { (void)OverflowTheStack(0, never); }).join();
+  } else if (mode == "edit-error") {
+    try {
+      throw EDBEditError("Field is read-only");
+    } catch (...) {
+      return reporter.ReportUnhandledException(std::current_exception());
+    }
   }
   return EXIT_FAILURE;
 }

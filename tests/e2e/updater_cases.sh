@@ -314,6 +314,21 @@ case_thread_overflow_reported() {
   expect_exit $((128 + 11))
 }
 
+# (The stand-in program.) An EDBEditError gets the simple box of filter
+# group 1: titled with the executable's name, its one button ends it, and no
+# report is built or saved.
+case_edit_error_simple_box() {
+  local box
+  run_updater edit-error
+  box=$(find_window "$BOX_TITLE")
+  sleep 0.5
+  screenshot "$box" simple-box
+  [ ! -e "$BUG_REPORT" ] || fail "a report was saved for filter group 1: $(head -n 12 "$BUG_REPORT")"
+  press "$box" Return
+  expect_exit 1
+  [ ! -e "$BUG_REPORT" ] || fail "a report was saved for filter group 1 after the box"
+}
+
 # A query that is never answered is a freeze. Continue leaves the program
 # running and the freeze comes again, merged into the first report with its
 # count raised; Close ends the process.
@@ -339,6 +354,19 @@ case_freeze_continue_then_close() {
   expect_exit 1
 }
 
+# expect_restarted_as COMMAND_LINE: a new run of the private program is
+# running with that command line (its arguments separated by spaces).
+expect_restarted_as() {
+  local exe pid found=""
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$E2E_PROGRAM" ] || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+  done
+  [ "$found" = "$1" ] || fail "the new run is not the same command: [$found]"
+}
+
 # Restart ends the frozen program and starts it anew with the same arguments.
 case_freeze_restart() {
   start_stub_service silent
@@ -350,14 +378,22 @@ case_freeze_restart() {
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the frozen run ended with exit code 0"
   wait_for_stub_requests 2
-  local exe pid found=""
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$E2E_PROGRAM" ] || continue
-    pid=${exe#/proc/}
-    pid=${pid%/exe}
-    found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
-  done
-  [ "$found" = "$E2E_PROGRAM /SilentCheck " ] || fail "the new run is not the same command: [$found]"
+  expect_restarted_as "$E2E_PROGRAM /SilentCheck "
+}
+
+# Restart after an exception: the failed run ends non-zero and the program
+# starts anew with the same arguments.
+case_exception_restart() {
+  start_stub_service 500
+  local box
+  run_updater /SilentCheck
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" EIdHTTPProtocolException
+  press_restart "$box"
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the failed run ended with exit code 0"
+  wait_for_stub_requests 2
+  expect_restarted_as "$E2E_PROGRAM /SilentCheck "
 }
 
 # Without a display, the box's text and the report's place go to stderr.
