@@ -296,6 +296,19 @@ case_kill_segv_reports_every_thread() {
     grep -A1 -E "^(main )?thread $tid " "$BUG_REPORT" | tail -n1 | grep -q '^  0x' ||
       fail "no stack for thread $tid of [$tids] in the report"
   done
+  # The failing thread's registers, stack and code, in this order, each with
+  # what was read, before the registered sections.
+  local order
+  order=$(grep -E '^-- ' "$BUG_REPORT" | sed -E 's/^-- ([^:]*).*/\1/' | paste -sd '|')
+  [ "$order" = "call stacks|processor registers|stack dump|disassembly|modules|processes|hardware" ] ||
+    fail "the report's sections are not in order: $order"
+  grep -A1 -E '^-- processor registers: ' "$BUG_REPORT" | tail -n1 | grep -qE '^[a-z0-9]+ +0x[0-9a-f]{16}  ' ||
+    fail "the register section holds no registers"
+  grep -qE '^rip +0x[0-9a-f]{16} ' "$BUG_REPORT" || fail "the register section has no instruction pointer"
+  grep -A1 -E '^-- stack dump: ' "$BUG_REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  ([0-9a-f]{2} ){16} ' ||
+    fail "the stack dump holds no bytes"
+  grep -A1 -E '^-- disassembly: ' "$BUG_REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  [a-z]' ||
+    fail "the disassembly holds no instructions"
   press_close "$box"
   expect_exit $((128 + 11))
 }
