@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "crash/common/BugReportFile.h"
@@ -115,16 +116,29 @@ bool RequestHandler::EnsureApplication() {
 }
 
 std::string RequestHandler::BuildReportHere(const CrashRequest& request) {
-  // Stopping every thread of the program is the pause while the report is built.
-  TracedProcess process(program_);
-  return BuildReport(request, process, sections_, programPath_.string());
+  try {
+    // Stopping every thread of the program is the pause while the report is built.
+    TracedProcess process(program_);
+    return BuildReport(request, process, sections_, programPath_.string());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever the process or the system held, the box and a report still come.
+    return UnreadProcessReport(request, programPath_.string(), e.what());
+  } catch (...) {
+    return UnreadProcessReport(request, programPath_.string(), "unknown failure");
+  }
 }
 
 std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) {
   QEventLoop loop;
   std::string report;
   std::thread builder([&] {
-    report = BuildReportHere(request);
+    try {
+      report = BuildReportHere(request);
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the box still comes, with no report to save.
+    }
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
@@ -162,9 +176,10 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
     if (terminal && crashsettings::PlWaitBox) terminal->Write(std::string(crashsettings::PlWaitBoxText) + "\n");
     report = display && crashsettings::PlWaitBox ? BuildReportWithWaitBox(request) : BuildReportHere(request);
     if (!mailSettings.refusal.empty()) {
-      report = reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
+      report =
+          reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
     }
-    if (crashsettings::AutoSave) {
+    if (crashsettings::AutoSave && !report.empty()) {
       saved =
           SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
     }

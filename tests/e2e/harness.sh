@@ -28,8 +28,8 @@ E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
 E2E_STUB_PID=""
-# Every stub service started, the one above included.
-E2E_STUB_PIDS=()
+# Every stub service and helper process started, to end with the case.
+E2E_HELPER_PIDS=()
 E2E_SMTP_PID=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
@@ -98,8 +98,8 @@ e2e_cleanup() {
   local status=$?
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
   stop_private_programs
-  local stub
-  for stub in "${E2E_STUB_PIDS[@]}"; do stop_pid "$stub"; done
+  local helper
+  for helper in "${E2E_HELPER_PIDS[@]}"; do stop_pid "$helper"; done
   [ -z "$E2E_SMTP_PID" ] || stop_pid "$E2E_SMTP_PID"
   [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
   [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
@@ -207,7 +207,7 @@ start_stub_service() {
   local deadline=$((SECONDS + 10)) name=${2:-stub}
   /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/$name.port" "$E2E_WORK/$name.log" &
   E2E_STUB_PID=$!
-  E2E_STUB_PIDS+=("$E2E_STUB_PID")
+  E2E_HELPER_PIDS+=("$E2E_STUB_PID")
   until [ -s "$E2E_WORK/$name.port" ]; do
     running "$E2E_STUB_PID" || fail "the stub service ended at start"
     ((SECONDS < deadline)) || fail "the stub service did not listen within 10 s"
@@ -215,6 +215,26 @@ start_stub_service() {
   done
   SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/$name.port")/downloads/getfile.aspx?md5="
   note "stub service ($1) at $SERVICE_URL"
+}
+
+# start_nameless_process: a process of the user's that has set its kernel
+# name to nothing, as any process may; sets NAMELESS_PID once it has.
+start_nameless_process() {
+  local deadline=$((SECONDS + 10))
+  /usr/bin/python3 -c '
+import ctypes, sys, time
+PR_SET_NAME = 15
+ctypes.CDLL(None).prctl(PR_SET_NAME, b"", 0, 0, 0)
+open(sys.argv[1], "w").close()
+time.sleep(600)' "$E2E_WORK/nameless.ready" &
+  NAMELESS_PID=$!
+  E2E_HELPER_PIDS+=("$NAMELESS_PID")
+  until [ -e "$E2E_WORK/nameless.ready" ]; do
+    running "$NAMELESS_PID" || fail "the nameless process ended at start"
+    ((SECONDS < deadline)) || fail "the nameless process did not start within 10 s"
+    sleep 0.1
+  done
+  [ -z "$(cat "/proc/$NAMELESS_PID/comm")" ] || fail "the process kept its name: $(cat "/proc/$NAMELESS_PID/comm")"
 }
 
 # stub_requests: how many requests the stub service has seen.

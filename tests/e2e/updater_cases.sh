@@ -257,9 +257,10 @@ press_restart() {
 
 # A download that the service answers with 500: the full box, after the
 # download dialog is gone, and a report whose stack starts in the function
-# that threw.
+# that threw. A process without a name, running meanwhile, is listed.
 case_service_error_full_box() {
   start_stub_service download500
+  start_nameless_process
   local box
   run_updater
   box=$(find_window "$BOX_TITLE")
@@ -276,6 +277,8 @@ case_service_error_full_box() {
     "hardware: list of installed hardware"; do
     grep -qF -- "-- $section --" "$BUG_REPORT" || fail "the report has no section \"$section\""
   done
+  grep -qE "^ *$NAMELESS_PID  [^ ]+ +[0-9]+ kB  python3" "$BUG_REPORT" ||
+    fail "the nameless process $NAMELESS_PID is not listed: $(grep -A3 -- '-- processes' "$BUG_REPORT")"
   # Return presses the focused Continue Application; the run still failed.
   press "$box" Return
   expect_exit 1
