@@ -323,8 +323,9 @@ case_thread_overflow_reported() {
   run_updater thread-overflow
   box=$(find_window "$BOX_TITLE")
   expect_report_item "exception class" SIGSEGV
-  failing_stack | head -n1 | grep -q 'OverflowTheStack' ||
-    fail "the stack is not the overflowing thread's: $(failing_stack | head -n3)"
+  # Read to the end (the overflowed stack is deep): a closed pipe would fail the check.
+  failing_stack | awk 'NR == 1' | grep -q 'OverflowTheStack' ||
+    fail "the stack is not the overflowing thread's: $(failing_stack | awk 'NR <= 3')"
   grep -qE '^main thread [0-9]+ ' "$BUG_REPORT" || fail "the main thread is not listed: $(head -n 40 "$BUG_REPORT")"
   press_close "$box"
   expect_exit $((128 + 11))
