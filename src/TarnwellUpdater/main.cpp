@@ -39,7 +39,7 @@ constexpr int kNobodyToAskExitCode = 2;
 // The check with the dialogs of whichever front-end runs, over Linux's parts.
 void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, tarnwell::MessagePump& pump) {
   using namespace tarnwell;
-  CurlHttpClientFactory http;
+  CurlHttpClientFactory http(HttpTimeLimitsFromEnvironment());
   XdgOpenLauncher shell;
   const std::string service = UpdateServiceAddress();
   LibproxyProxySource proxy(service);

@@ -10,6 +10,7 @@
 #include "crash/CrashReporter.h"
 #include "crash/SignalSafeText.h"
 #include "crash/ThreadId.h"
+#include "crash/ThreadSignalStack.h"
 #include "crash/ThrowStack.h"
 #include "crash/common/ExceptionDescription.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 // The one process-wide pointer: a signal handler gets no context of its own.
 std::atomic<CrashReporter*> installed{nullptr};
-
-constexpr std::size_t kAlternateStackSize = 256 * 1024;
 
 const char* SignalName(int signal) noexcept {
   switch (signal) {
@@ -142,10 +141,11 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 }  // namespace
 
 FatalSignalGuard::FatalSignalGuard(CrashReporter& reporter)
-    : alternateStack_(std::make_unique<std::byte[]>(kAlternateStackSize)) {
+    : alternateStack_(std::make_unique<std::byte[]>(kAlternateSignalStackSize)) {
+  PrepareThreadSignalStacks();
   stack_t alternate{};
   alternate.ss_sp = alternateStack_.get();
-  alternate.ss_size = kAlternateStackSize;
+  alternate.ss_size = kAlternateSignalStackSize;
   ::sigaltstack(&alternate, &previousStack_);
   installed.store(&reporter);
   struct sigaction action {};

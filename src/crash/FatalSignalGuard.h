@@ -12,7 +12,8 @@ class CrashReporter;
 // Hands fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) and
 // std::terminate to the crash reporter, then lets the process end with the
 // signal's usual status. The signal handler runs on an alternate stack (a
-// stack overflow leaves no room on the thread's own) and makes only
+// stack overflow leaves no room on the thread's own; this one is the main
+// thread's, ThreadSignalStack gives every other thread its own) and makes only
 // async-signal-safe calls. One guard per process; it restores the previous
 // handlers when destroyed.
 class FatalSignalGuard {

@@ -4,6 +4,7 @@
 #include <execinfo.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -12,54 +13,81 @@ namespace tarnwell {
 namespace {
 
 constexpr std::size_t kFrames = 64;
-constexpr std::size_t kRemembered = 8;
+// Exceptions alive at once, each with its record; beyond that a throw goes
+// unrecorded rather than taking a live exception's record.
+constexpr std::size_t kRecords = 64;
 // Room for the capture's own frames (a sanitizer's backtrace adds one more).
 constexpr std::size_t kOwnFramesRoom = 4;
 
+using Destructor = void (*)(void*);
+
+enum class RecordState { Free, Writing, Held };
+
 struct CapturedThrow {
-  const void* object = nullptr;
+  std::atomic<RecordState> state{RecordState::Free};
+  std::atomic<const void*> object{nullptr};
+  Destructor destructor = nullptr;
   int first = 0;  // the thrower's frame: the ones before are the capture's own
   int count = 0;
   std::array<void*, kFrames + kOwnFramesRoom> frames{};
 };
 
-// Per thread, the last few throws: a destructor may throw and catch during
-// unwinding, and that must not hide the stack of the exception in flight.
-// Thread-local, fixed size: capturing must not allocate or lock.
-struct ThrowRing {
-  std::array<CapturedThrow, kRemembered> entries{};
-  std::size_t next = 0;
-};
-thread_local ThrowRing ring;
+// One record per live exception, held from its throw until the object is
+// destroyed, so that memory reused by a later exception can never show an
+// earlier throw's stack. Process-wide rather than per thread: an exception
+// may be reported or freed on another thread than the one that threw it.
+// Fixed size and lock-free: capturing must not allocate or lock.
+std::array<CapturedThrow, kRecords> records;
 
-using CxaThrow = void (*)(void*, std::type_info*, void (*)(void*));
+using CxaThrow = void (*)(void*, std::type_info*, Destructor);
 
 CxaThrow RealCxaThrow() {
   static const CxaThrow real = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
   return real;
 }
 
-// thrower: the return address into the code that threw.
-[[gnu::noinline]] void Capture(const void* object, const void* thrower) {
-  CapturedThrow& slot = ring.entries[ring.next];
-  ring.next = (ring.next + 1) % kRemembered;
-  slot.object = object;
-  slot.count = backtrace(slot.frames.data(), static_cast<int>(slot.frames.size()));
-  slot.first = 0;
-  for (int i = 0; i < slot.count && i < static_cast<int>(kOwnFramesRoom); ++i) {
-    if (slot.frames[static_cast<std::size_t>(i)] == thrower) {
-      slot.first = i;
-      break;
+CapturedThrow* RecordOf(const void* object) {
+  for (CapturedThrow& record : records) {
+    if (record.state.load(std::memory_order_acquire) == RecordState::Held &&
+        record.object.load(std::memory_order_relaxed) == object) {
+      return &record;
     }
   }
+  return nullptr;
 }
 
-std::vector<std::uint64_t> FramesOf(const CapturedThrow& entry) {
-  std::vector<std::uint64_t> frames;
-  for (int i = entry.first; i < entry.count; ++i) {
-    frames.push_back(reinterpret_cast<std::uint64_t>(entry.frames[static_cast<std::size_t>(i)]));
+// thrower: the return address into the code that threw. False when every
+// record is taken.
+[[gnu::noinline]] bool Capture(const void* object, Destructor destructor, const void* thrower) {
+  for (CapturedThrow& record : records) {
+    RecordState expected = RecordState::Free;
+    if (!record.state.compare_exchange_strong(expected, RecordState::Writing, std::memory_order_acquire)) continue;
+    record.object.store(object, std::memory_order_relaxed);
+    record.destructor = destructor;
+    record.count = backtrace(record.frames.data(), static_cast<int>(record.frames.size()));
+    record.first = 0;
+    for (int i = 0; i < record.count && i < static_cast<int>(kOwnFramesRoom); ++i) {
+      if (record.frames[static_cast<std::size_t>(i)] == thrower) {
+        record.first = i;
+        break;
+      }
+    }
+    record.state.store(RecordState::Held, std::memory_order_release);
+    return true;
   }
-  return frames;
+  return false;
+}
+
+// Stands in for the thrown object's destructor: the runtime calls it when
+// the last reference to the exception goes, just before the memory is freed.
+void DestroyRecorded(void* object) {
+  Destructor destructor = nullptr;
+  if (CapturedThrow* record = RecordOf(object)) {
+    destructor = record->destructor;
+    record->object.store(nullptr, std::memory_order_relaxed);
+    record->state.store(RecordState::Free, std::memory_order_release);
+  }
+  if (destructor != nullptr) destructor(object);
 }
 
 }  // namespace
@@ -71,13 +99,15 @@ void PrepareThrowStackCapture() {
 }
 
 std::vector<std::uint64_t> ThrowStackOf(const void* thrownObject) {
-  for (std::size_t i = 0; i < kRemembered; ++i) {
-    // Newest first: an address can be reused by a later exception.
-    const CapturedThrow& entry = ring.entries[(ring.next + kRemembered - 1 - i) % kRemembered];
-    if (entry.count == 0) continue;
-    if (thrownObject == nullptr || entry.object == thrownObject) return FramesOf(entry);
+  if (thrownObject == nullptr) return {};
+  // The caller holds the exception, so its record stays as it is meanwhile.
+  const CapturedThrow* record = RecordOf(thrownObject);
+  if (record == nullptr) return {};
+  std::vector<std::uint64_t> frames;
+  for (int i = record->first; i < record->count; ++i) {
+    frames.push_back(reinterpret_cast<std::uint64_t>(record->frames[static_cast<std::size_t>(i)]));
   }
-  return {};
+  return frames;
 }
 
 }  // namespace tarnwell
@@ -86,9 +116,9 @@ std::vector<std::uint64_t> ThrowStackOf(const void* thrownObject) {
 // exports it, so the shared libraries' throws come here too), then hands on
 // to the next definition: the sanitizer's when there is one, else the runtime's.
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-  tarnwell::Capture(object, __builtin_return_address(0));
+  const bool recorded = tarnwell::Capture(object, destructor, __builtin_return_address(0));
   const tarnwell::CxaThrow real = tarnwell::RealCxaThrow();
   if (real == nullptr) std::abort();
-  real(object, type, destructor);
+  real(object, type, recorded ? tarnwell::DestroyRecorded : destructor);
   __builtin_unreachable();
 }

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <thread>
 
 #include "crash/common/BugReportFile.h"
@@ -130,9 +131,18 @@ bool RequestHandler::EnsureApplication() {
 }
 
 std::string RequestHandler::BuildReportHere(const CrashRequest& request) {
-  // Stopping every thread of the program is the pause while the report is built.
-  TracedProcess process(program_);
-  return BuildReport(request, process, sections_, programPath_.string());
+  try {
+    // Stopping every thread of the program is the pause while the report is built.
+    TracedProcess process(program_);
+    return BuildReport(request, process, sections_, programPath_.string());
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever the process or the system held, the box and a report still come.
+    return UnreadProcessReport(request, programPath_.string(), e.what());
+  } catch (...) {
+    return UnreadProcessReport(request, programPath_.string(), "unknown failure");
+  }
 }
 
 std::string RequestHandler::BuildReportWithWaitBox(const CrashRequest& request) {
@@ -188,7 +198,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request, const std::functi
       report =
           reportlayout::WithHeaderItem(report, reportlayout::kMailConfiguration, "refused: " + mailSettings.refusal);
     }
-    if (crashsettings::AutoSave) {
+    if (crashsettings::AutoSave && !report.empty()) {
       saved =
           SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
     }

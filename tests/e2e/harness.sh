@@ -28,6 +28,8 @@ E2E_PROGRAM=""
 E2E_PROGRAM_PID=""
 E2E_PROGRAM_EXIT=""
 E2E_STUB_PID=""
+# Every stub service and helper process started, to end with the case.
+E2E_HELPER_PIDS=()
 E2E_SMTP_PID=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
@@ -96,7 +98,8 @@ e2e_cleanup() {
   local status=$?
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
   stop_private_programs
-  [ -z "$E2E_STUB_PID" ] || stop_pid "$E2E_STUB_PID"
+  local helper
+  for helper in "${E2E_HELPER_PIDS[@]}"; do stop_pid "$helper"; done
   [ -z "$E2E_SMTP_PID" ] || stop_pid "$E2E_SMTP_PID"
   [ -z "$E2E_XEV_PID" ] || stop_pid "$E2E_XEV_PID"
   [ -z "$E2E_SERVICE_DIR" ] || bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR" || true
@@ -197,19 +200,41 @@ start_service() {
   note "service at $SERVICE_URL"
 }
 
-# start_stub_service MODE: a misbehaving service of our own (stub_service.py);
-# sets SERVICE_URL. Its request lines go to $E2E_WORK/stub.log.
+# start_stub_service MODE [NAME]: a misbehaving service of our own
+# (stub_service.py); sets SERVICE_URL. Its request lines go to
+# $E2E_WORK/NAME.log (NAME is "stub" unless given).
 start_stub_service() {
-  local deadline=$((SECONDS + 10))
-  /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/stub.port" "$E2E_WORK/stub.log" &
+  local deadline=$((SECONDS + 10)) name=${2:-stub}
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/stub_service.py" "$1" "$E2E_WORK/$name.port" "$E2E_WORK/$name.log" &
   E2E_STUB_PID=$!
-  until [ -s "$E2E_WORK/stub.port" ]; do
+  E2E_HELPER_PIDS+=("$E2E_STUB_PID")
+  until [ -s "$E2E_WORK/$name.port" ]; do
     running "$E2E_STUB_PID" || fail "the stub service ended at start"
     ((SECONDS < deadline)) || fail "the stub service did not listen within 10 s"
     sleep 0.1
   done
-  SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/stub.port")/downloads/getfile.aspx?md5="
+  SERVICE_URL="http://127.0.0.1:$(cat "$E2E_WORK/$name.port")/downloads/getfile.aspx?md5="
   note "stub service ($1) at $SERVICE_URL"
+}
+
+# start_nameless_process: a process of the user's that has set its kernel
+# name to nothing, as any process may; sets NAMELESS_PID once it has.
+start_nameless_process() {
+  local deadline=$((SECONDS + 10))
+  /usr/bin/python3 -c '
+import ctypes, sys, time
+PR_SET_NAME = 15
+ctypes.CDLL(None).prctl(PR_SET_NAME, b"", 0, 0, 0)
+open(sys.argv[1], "w").close()
+time.sleep(600)' "$E2E_WORK/nameless.ready" &
+  NAMELESS_PID=$!
+  E2E_HELPER_PIDS+=("$NAMELESS_PID")
+  until [ -e "$E2E_WORK/nameless.ready" ]; do
+    running "$NAMELESS_PID" || fail "the nameless process ended at start"
+    ((SECONDS < deadline)) || fail "the nameless process did not start within 10 s"
+    sleep 0.1
+  done
+  [ -z "$(cat "/proc/$NAMELESS_PID/comm")" ] || fail "the process kept its name: $(cat "/proc/$NAMELESS_PID/comm")"
 }
 
 # stub_requests: how many requests the stub service has seen.
@@ -248,7 +273,7 @@ run_updater() {
     "DISPLAY=$E2E_DISPLAY"
     "QT_QPA_PLATFORM=xcb"
     "LANG=C.UTF-8"
-    "TARNWELL_UPDATE_SERVICE=$SERVICE_URL"
+    "TARNWELL_UPDATE_SERVICE=${SERVICE_URL:-}"
     "TARNWELL_LAUNCH_RECORD=$LAUNCH_RECORD"
   )
   local v

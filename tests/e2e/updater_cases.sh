@@ -257,9 +257,10 @@ press_restart() {
 
 # A download that the service answers with 500: the full box, after the
 # download dialog is gone, and a report whose stack starts in the function
-# that threw.
+# that threw. A process without a name, running meanwhile, is listed.
 case_service_error_full_box() {
   start_stub_service download500
+  start_nameless_process
   local box
   run_updater
   box=$(find_window "$BOX_TITLE")
@@ -276,6 +277,8 @@ case_service_error_full_box() {
     "hardware: list of installed hardware"; do
     grep -qF -- "-- $section --" "$BUG_REPORT" || fail "the report has no section \"$section\""
   done
+  grep -qE "^ *$NAMELESS_PID  [^ ]+ +[0-9]+ kB  python3" "$BUG_REPORT" ||
+    fail "the nameless process $NAMELESS_PID is not listed: $(grep -A3 -- '-- processes' "$BUG_REPORT")"
   # Return presses the focused Continue Application; the run still failed.
   press "$box" Return
   expect_exit 1
@@ -296,8 +299,51 @@ case_kill_segv_reports_every_thread() {
     grep -A1 -E "^(main )?thread $tid " "$BUG_REPORT" | tail -n1 | grep -q '^  0x' ||
       fail "no stack for thread $tid of [$tids] in the report"
   done
+  # The failing thread's registers, stack and code, in this order, each with
+  # what was read, before the registered sections.
+  local order
+  order=$(grep -E '^-- ' "$BUG_REPORT" | sed -E 's/^-- ([^:]*).*/\1/' | paste -sd '|')
+  [ "$order" = "call stacks|processor registers|stack dump|disassembly|modules|processes|hardware" ] ||
+    fail "the report's sections are not in order: $order"
+  grep -A1 -E '^-- processor registers: ' "$BUG_REPORT" | tail -n1 | grep -qE '^[a-z0-9]+ +0x[0-9a-f]{16}  ' ||
+    fail "the register section holds no registers"
+  grep -qE '^rip +0x[0-9a-f]{16} ' "$BUG_REPORT" || fail "the register section has no instruction pointer"
+  grep -A1 -E '^-- stack dump: ' "$BUG_REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  ([0-9a-f]{2} ){16} ' ||
+    fail "the stack dump holds no bytes"
+  grep -A1 -E '^-- disassembly: ' "$BUG_REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  [a-z]' ||
+    fail "the disassembly holds no instructions"
   press_close "$box"
   expect_exit $((128 + 11))
+}
+
+# (The stand-in program.) A stack overflow on a thread other than the main
+# one is reported like any fatal signal, with the overflowing thread's stack.
+case_thread_overflow_reported() {
+  local box
+  run_updater thread-overflow
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" SIGSEGV
+  # Read to the end (the overflowed stack is deep): a closed pipe would fail the check.
+  failing_stack | awk 'NR == 1' | grep -q 'OverflowTheStack' ||
+    fail "the stack is not the overflowing thread's: $(failing_stack | awk 'NR <= 3')"
+  grep -qE '^main thread [0-9]+ ' "$BUG_REPORT" || fail "the main thread is not listed: $(head -n 40 "$BUG_REPORT")"
+  press_close "$box"
+  expect_exit $((128 + 11))
+}
+
+# (The stand-in program.) An EDBEditError gets the simple box of filter
+# group 1: titled with the executable's name, its one button ends it, and no
+# report is built or saved.
+case_edit_error_simple_box() {
+  local box
+  run_updater edit-error
+  box=$(find_window "$BOX_TITLE")
+  sleep 0.5
+  screenshot "$box" simple-box
+  [ ! -e "$BUG_REPORT" ] || fail "a report was saved for filter group 1: $(head -n 12 "$BUG_REPORT")"
+  press "$box" Return
+  expect_exit 1
+  [ ! -e "$BUG_REPORT" ] || fail "a report was saved for filter group 1 after the box"
 }
 
 # A query that is never answered is a freeze. Continue leaves the program
@@ -325,6 +371,19 @@ case_freeze_continue_then_close() {
   expect_exit 1
 }
 
+# expect_restarted_as COMMAND_LINE: a new run of the private program is
+# running with that command line (its arguments separated by spaces).
+expect_restarted_as() {
+  local exe pid found=""
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$E2E_PROGRAM" ] || continue
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
+  done
+  [ "$found" = "$1" ] || fail "the new run is not the same command: [$found]"
+}
+
 # Restart ends the frozen program and starts it anew with the same arguments.
 case_freeze_restart() {
   start_stub_service silent
@@ -336,14 +395,22 @@ case_freeze_restart() {
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the frozen run ended with exit code 0"
   wait_for_stub_requests 2
-  local exe pid found=""
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$E2E_PROGRAM" ] || continue
-    pid=${exe#/proc/}
-    pid=${pid%/exe}
-    found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
-  done
-  [ "$found" = "$E2E_PROGRAM /SilentCheck " ] || fail "the new run is not the same command: [$found]"
+  expect_restarted_as "$E2E_PROGRAM /SilentCheck "
+}
+
+# Restart after an exception: the failed run ends non-zero and the program
+# starts anew with the same arguments.
+case_exception_restart() {
+  start_stub_service 500
+  local box
+  run_updater /SilentCheck
+  box=$(find_window "$BOX_TITLE")
+  expect_report_item "exception class" EIdHTTPProtocolException
+  press_restart "$box"
+  wait_updater
+  [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the failed run ended with exit code 0"
+  wait_for_stub_requests 2
+  expect_restarted_as "$E2E_PROGRAM /SilentCheck "
 }
 
 # Without a display, the box's text and the report's place go to stderr.
@@ -356,6 +423,67 @@ case_headless_failure_to_stderr() {
     fail "the box's text is not on stderr"
   grep -qxF "Bug report: $BUG_REPORT" "$E2E_WORK/program.err" || fail "the report's path is not on stderr"
   expect_report_item "exception class" EIdHTTPProtocolException
+}
+
+# report_summaries: per report in the bug report file, a line of its class,
+# the first line of its message, its count and the first frame of its
+# failing thread, separated by tabs.
+report_summaries() {
+  awk -F ' *: ' '
+    function flush() { if (n) printf "%s\t%s\t%s\t%s\n", class, message, count, top }
+    /^date\/time / { flush(); n++; class = message = count = top = ""; stacks = 0 }
+    /^exception class / { class = $2 }
+    /^exception message / { message = $2 }
+    /^count / { count = $2 }
+    /^-- call stacks/ { stacks = 1; next }
+    stacks && /^  0x/ { top = $0; stacks = 0 }
+    END { flush() }' "$BUG_REPORT"
+}
+
+# Real network failures, each in two runs, into one bug report file: one
+# report per failure with count 2, whose stack starts where the program
+# found the failure (never in the crash reporter's own waiting). A
+# 1-second stall limit stands in for the minute's.
+case_network_failures_merge_across_runs() {
+  E2E_EXTRA_ENV=(QT_QPA_PLATFORM=offscreen TARNWELL_HTTP_STALL_S=1)
+  local closed_port
+  closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local -A url=(
+    [unreachable]="http://127.0.0.1:$closed_port/downloads/getfile.aspx?md5="
+    [unknown_host]="http://tarnwell-e2e.invalid/downloads/getfile.aspx?md5="
+  )
+  start_stub_service silent timeout
+  url[timeout]=$SERVICE_URL
+  start_stub_service reset reset
+  url[reset]=$SERVICE_URL
+  start_stub_service 500 status500
+  url[status500]=$SERVICE_URL
+  # failure: class, first line of the message, the function its stack starts in
+  local -A expected=(
+    [unreachable]=$'EIdSocketError\tSocket Error # 10061\tTransferFailure'
+    [unknown_host]=$'EIdSocketError\tSocket Error # 11001\tTransferFailure'
+    [timeout]=$'EIdReadTimeout\tRead timed out.\tTransferFailure'
+    [reset]=$'EIdConnClosedGracefully\tConnection Closed Gracefully.\tClosedByPeer'
+    [status500]=$'EIdHTTPProtocolException\tHTTP/1.1 500 Internal Server Error\tCurlHttpClient::Fetch'
+  )
+  local failures=(unreachable unknown_host timeout reset status500) run failure
+  for run in 1 2; do
+    for failure in "${failures[@]}"; do
+      SERVICE_URL=${url[$failure]}
+      run_updater
+      expect_exit 1
+    done
+  done
+  local summaries class message top line
+  summaries=$(report_summaries)
+  [ "$(wc -l <<<"$summaries")" = "${#failures[@]}" ] || fail "expected ${#failures[@]} reports, got: $summaries"
+  for failure in "${failures[@]}"; do
+    IFS=$'\t' read -r class message top <<<"${expected[$failure]}"
+    line=$(grep -F "$class"$'\t'"$message"$'\t' <<<"$summaries") || fail "no report of $failure ($class: $message) in: $summaries"
+    [ "$(cut -f3 <<<"$line")" = 2 ] || fail "the $failure report does not count 2: $line"
+    cut -f4 <<<"$line" | grep -q " tarnwell-updater .*$top" ||
+      fail "the $failure report's stack does not start in $top: $(cut -f4 <<<"$line")"
+  done
 }
 
 # A crash mail configuration with a value not valid for its key is refused

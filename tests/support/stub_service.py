@@ -12,15 +12,17 @@ MODE hostilestatus: every request gets a 500 whose status line holds the
   bytes of the environment's STUB_STATUS_TEXT (read as Latin-1).
 MODE hostilereply: the query is answered with "http://127.0.0.1:PORT/files/"
   and the environment's STUB_REPLY_NAME (read as Latin-1); anything else 404.
+MODE reset: every request is answered with a reset of the connection.
 MODE downloadstall: the query names a newer file on this service, whose
   download then sends its headers and a first few bytes, and nothing more.
 Writes the chosen port to PORT_FILE once it listens and logs each request line.
 """
 import os
 import socket
+import struct
 import sys
 
-MODES = ("500", "download500", "downloadstall", "silent", "hostilestatus", "hostilereply")
+MODES = ("500", "download500", "downloadstall", "silent", "reset", "hostilestatus", "hostilereply")
 
 if len(sys.argv) != 4 or sys.argv[1] not in MODES:
     sys.exit("usage: stub_service.py %s PORT_FILE LOG_FILE" % "|".join(MODES))
@@ -51,7 +53,10 @@ while True:
         header = reader.readline()
         if not header or header in (b"\r\n", b"\n"):
             break
-    if mode == "hostilestatus":
+    if mode == "reset":
+        # Closing with a zero linger time sends RST instead of FIN.
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    elif mode == "hostilestatus":
         client.sendall(b"HTTP/1.1 500 " + os.environ["STUB_STATUS_TEXT"].encode("latin-1") +
                        b"\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
     elif mode == "hostilereply" and line.startswith("GET /downloads/getfile.aspx"):

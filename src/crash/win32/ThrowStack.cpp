@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,22 +15,50 @@ namespace tarnwell {
 
 namespace {
 
-constexpr std::size_t kRemembered = 8;
+// Exceptions alive at once, each with its record; beyond that a throw goes
+// unrecorded rather than taking a live exception's record.
+constexpr std::size_t kRecords = 32;
+
+using Destructor = void (*)(void*);
+
+enum class RecordState { Free, Writing, Held };
 
 struct RecordedThrow {
-  const void* thrown = nullptr;
+  std::atomic<RecordState> state{RecordState::Free};
+  std::atomic<const void*> thrown{nullptr};
+  Destructor destructor = nullptr;
   USHORT count = 0;
   std::array<void*, 62> frames{};
 };
 
-// Per thread, the last few throws, written only by the wrapper below: a
-// destructor may throw and catch during unwinding, and that must not hide
-// the stack of the exception in flight.
-struct ThrowRing {
-  std::array<RecordedThrow, kRemembered> entries{};
-  std::size_t next = 0;
-};
-thread_local ThrowRing ring;
+// One record per live exception, held from its throw until the object is
+// destroyed, so that memory reused by a later exception never shows an
+// earlier throw's stack, and a throw caught inside a destructor during
+// unwinding does not take the record of the exception in flight.
+// Process-wide: an exception may be freed on another thread than its own.
+std::array<RecordedThrow, kRecords> records;
+
+RecordedThrow* RecordOf(const void* thrown) {
+  for (RecordedThrow& record : records) {
+    if (record.state.load(std::memory_order_acquire) == RecordState::Held &&
+        record.thrown.load(std::memory_order_relaxed) == thrown) {
+      return &record;
+    }
+  }
+  return nullptr;
+}
+
+// Stands in for the thrown object's destructor: the runtime calls it when
+// the last reference to the exception goes, just before the memory is freed.
+void DestroyRecorded(void* thrown) {
+  Destructor destructor = nullptr;
+  if (RecordedThrow* record = RecordOf(thrown)) {
+    destructor = record->destructor;
+    record->thrown.store(nullptr, std::memory_order_relaxed);
+    record->state.store(RecordState::Free, std::memory_order_release);
+  }
+  if (destructor != nullptr) destructor(thrown);
+}
 
 std::string ModuleOffset(void* address) {
   HMODULE module = nullptr;
@@ -54,15 +83,12 @@ std::string ModuleOffset(void* address) {
 
 std::vector<std::string> ThrowStackOf(const void* thrown) {
   if (thrown == nullptr) return {};
-  for (std::size_t i = 0; i < kRemembered; ++i) {
-    // Newest first: an address can be reused by a later exception.
-    const RecordedThrow& entry = ring.entries[(ring.next + kRemembered - 1 - i) % kRemembered];
-    if (entry.count == 0 || entry.thrown != thrown) continue;
-    std::vector<std::string> frames;
-    for (USHORT frame = 0; frame < entry.count; ++frame) frames.push_back(ModuleOffset(entry.frames[frame]));
-    return frames;
-  }
-  return {};
+  // The caller holds the exception, so its record stays as it is meanwhile.
+  const RecordedThrow* record = RecordOf(thrown);
+  if (record == nullptr) return {};
+  std::vector<std::string> frames;
+  for (USHORT frame = 0; frame < record->count; ++frame) frames.push_back(ModuleOffset(record->frames[frame]));
+  return frames;
 }
 
 }  // namespace tarnwell
@@ -71,11 +97,17 @@ extern "C" {
 [[noreturn]] void __real___cxa_throw(void* thrown, void* type, void (*destroy)(void*));
 
 [[noreturn]] void __wrap___cxa_throw(void* thrown, void* type, void (*destroy)(void*)) {
-  auto& throws = tarnwell::ring;
-  auto& record = throws.entries[throws.next];
-  throws.next = (throws.next + 1) % tarnwell::kRemembered;
-  record.thrown = thrown;
-  record.count = ::RtlCaptureStackBackTrace(1, static_cast<DWORD>(record.frames.size()), record.frames.data(), nullptr);
+  using tarnwell::RecordState;
+  for (tarnwell::RecordedThrow& record : tarnwell::records) {
+    RecordState expected = RecordState::Free;
+    if (!record.state.compare_exchange_strong(expected, RecordState::Writing, std::memory_order_acquire)) continue;
+    record.thrown.store(thrown, std::memory_order_relaxed);
+    record.destructor = destroy;
+    record.count =
+        ::RtlCaptureStackBackTrace(1, static_cast<DWORD>(record.frames.size()), record.frames.data(), nullptr);
+    record.state.store(RecordState::Held, std::memory_order_release);
+    __real___cxa_throw(thrown, type, tarnwell::DestroyRecorded);
+  }
   __real___cxa_throw(thrown, type, destroy);
 }
 }

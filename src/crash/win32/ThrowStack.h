@@ -5,8 +5,9 @@
 
 namespace tarnwell {
 
-// The call stack recorded on this thread when thrown was thrown, as
-// module+offset frames, innermost first; empty when none is recorded.
+// The call stack recorded when thrown was thrown, as module+offset frames,
+// innermost first; empty when none is recorded, and once the exception is
+// destroyed: the record lives exactly as long as the object.
 // Recorded by a wrapper of the C++ runtime's throw (linked with
 // -Wl,--wrap=__cxa_throw).
 std::vector<std::string> ThrowStackOf(const void* thrown);

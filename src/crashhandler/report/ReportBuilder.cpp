@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -152,10 +155,69 @@ std::string FailureMessage(const CrashRequest& request) {
   return request.message;
 }
 
+namespace {
+
+// The reason of the exception in flight, for a part that could not be read.
+std::string FailureReason() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;  // nothing can be written without memory
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+// A header item whose value could not be read says so in its value.
+std::string ReadOrSay(const std::function<std::string()>& read) {
+  try {
+    return read();
+  } catch (...) {
+    return "(could not be read: " + FailureReason() + ")";
+  }
+}
+
+std::string HeaderLines(const CrashRequest& request, const std::string& programPath) {
+  std::string header = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
+  header += layout::HeaderLine(layout::kProgram, programPath);
+  header += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
+  header += layout::HeaderLine(layout::kOperatingSystem, ReadOrSay(OperatingSystem));
+  header += layout::HeaderLine(layout::kComputer, ReadOrSay(ComputerName));
+  header += layout::HeaderLine(layout::kUser, ReadOrSay(UserName));
+  if (request.kind == FailureKind::Freeze) {
+    header += layout::HeaderLine(layout::kFreeze, crashsettings::FrozenMsg);
+  } else {
+    std::string className = request.classNames;
+    className = className.substr(0, className.find(','));
+    header += layout::HeaderLine(layout::kExceptionClass, className);
+    header += layout::HeaderLine(layout::kExceptionMessage, request.message);
+  }
+  header += layout::HeaderLine(layout::kCount, "1");
+  return header;
+}
+
+}  // namespace
+
 std::string BuildReport(const CrashRequest& request, TracedProcess& process, const ReportSections& sections,
                         const std::string& programPath) {
-  const std::optional<Registers> registers = RegistersOf(request, process);
-  std::vector<ThreadStack> stacks = process.Stacks();
+  // Every part read from the process or the system is read defensively: one
+  // that fails says so in one line and the rest of the report still comes.
+  std::optional<Registers> registers;
+  std::string registersUnread;
+  try {
+    registers = RegistersOf(request, process);
+  } catch (...) {
+    registersUnread = FailureReason();
+  }
+  std::vector<ThreadStack> stacks;
+  std::string stacksUnread;
+  try {
+    stacks = process.Stacks();
+  } catch (...) {
+    stacksUnread = FailureReason();
+  }
 
   // The failing thread's stack: where the exception was thrown, or where the
   // thread stood when the signal struck or the freeze was seen.
@@ -168,7 +230,15 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
       threadName + " " + std::to_string(request.threadId) + " \"" + ThreadName(process.Pid(), request.threadId) + "\"";
   if (request.throwFrameCount > 0) {
     for (std::uint32_t i = 0; i < request.throwFrameCount && i < kMaxThrowFrames; ++i) {
-      failing.push_back(process.Symbolize(request.throwFrames[i], false));
+      try {
+        failing.push_back(process.Symbolize(request.throwFrames[i], false));
+      } catch (...) {
+        // The address alone is still worth its line.
+        StackFrame bare;
+        bare.pc = request.throwFrames[i];
+        bare.function = "(could not be read: " + FailureReason() + ")";
+        failing.push_back(std::move(bare));
+      }
     }
     failingTitle = threadLabel + ", where the exception was thrown:";
   } else if (live != stacks.end()) {
@@ -194,55 +264,59 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
     for (const StackFrame& frame : stack.frames) otherText += FrameLine(frame);
   }
 
-  std::string report = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
-  report += layout::HeaderLine(layout::kProgram, programPath);
-  report += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
-  report += layout::HeaderLine(layout::kOperatingSystem, OperatingSystem());
-  report += layout::HeaderLine(layout::kComputer, ComputerName());
-  report += layout::HeaderLine(layout::kUser, UserName());
-  if (request.kind == FailureKind::Freeze) {
-    report += layout::HeaderLine(layout::kFreeze, crashsettings::FrozenMsg);
-  } else {
-    std::string className = request.classNames;
-    className = className.substr(0, className.find(','));
-    report += layout::HeaderLine(layout::kExceptionClass, className);
-    report += layout::HeaderLine(layout::kExceptionMessage, request.message);
-  }
-  report += layout::HeaderLine(layout::kCount, "1");
+  std::string report = HeaderLines(request, programPath);
   report += layout::HeaderLine(layout::kChecksums,
                                layout::FormatChecksums(CallStackChecksums(FrameKeys(failing), otherKeys)));
 
   report += layout::SectionLine("call stacks", "all threads, the failing one first");
   if (!failingTitle.empty()) report += failingTitle + '\n';
   for (const StackFrame& frame : failing) report += FrameLine(frame);
+  if (!stacksUnread.empty()) report += CouldNotBeRead(stacksUnread);
   report += otherText;
 
-  if (registers && crashsettings::CpuRegs) {
+  if (crashsettings::CpuRegs && (registers || !registersUnread.empty())) {
     report += layout::SectionLine("processor registers", threadLabel);
-    report += RegisterLines(*registers);
+    report += registers ? RegisterLines(*registers) : CouldNotBeRead(registersUnread);
   }
   if (registers && crashsettings::StackDump) {
     report += layout::SectionLine("stack dump", threadLabel + " from " + Hex(registers->sp));
-    report += StackDumpLines(process.ReadMemory(registers->sp, kStackDumpBytes), registers->sp);
+    report +=
+        Guarded([&] { return StackDumpLines(process.ReadMemory(registers->sp, kStackDumpBytes), registers->sp); });
   }
   if (crashsettings::ShowDisAsm) {
     std::optional<std::uint64_t> where;
     if (request.throwFrameCount > 0) {
       const std::uint64_t returnAddress = request.throwFrames[0];
-      where = CallSiteBefore(process.ReadMemory(returnAddress - 7, 7), returnAddress);
+      try {
+        where = CallSiteBefore(process.ReadMemory(returnAddress - 7, 7), returnAddress);
+      } catch (...) {
+        where = returnAddress;
+      }
     } else if (registers) {
       where = registers->pc;
     }
     if (where) {
-      const std::string code = Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction),
-                                           *where, crashsettings::LimitDisAsm);
       report += layout::SectionLine("disassembly", "at " + Hex(*where));
-      report += code.empty() ? "no readable code\n" : code;
+      report += Guarded([&] {
+        const std::string code =
+            Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction), *where,
+                        crashsettings::LimitDisAsm);
+        return code.empty() ? std::string("no readable code\n") : code;
+      });
     }
   }
   report += sections.Render(crashsettings::Plugins, process);
   while (!report.empty() && report.back() == '\n') report.pop_back();
   // Thread, module and process names and the hardware's strings are anyone's text.
+  return SafeText(report);
+}
+
+std::string UnreadProcessReport(const CrashRequest& request, const std::string& programPath, std::string_view reason) {
+  std::string report = HeaderLines(request, programPath);
+  report += layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(CallStackChecksums({}, {})));
+  report += layout::SectionLine("call stacks", "all threads, the failing one first");
+  report += CouldNotBeRead(reason);
+  while (!report.empty() && report.back() == '\n') report.pop_back();
   return SafeText(report);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "crash/common/CrashRequest.h"
 
@@ -16,6 +17,10 @@ class ReportSections;
 // crash/ReportLayout.h, with count 1; the report file raises the count.
 std::string BuildReport(const CrashRequest& request, TracedProcess& process, const ReportSections& sections,
                         const std::string& programPath);
+
+// The report when the process could not be stopped and read at all: the
+// header items, and in place of the stacks why they could not be read.
+std::string UnreadProcessReport(const CrashRequest& request, const std::string& programPath, std::string_view reason);
 
 // The failure's own text: the exception's message, or the freeze text.
 std::string FailureMessage(const CrashRequest& request);

@@ -1,11 +1,29 @@
 #include "crashhandler/report/ReportSections.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "crash/common/CrashSettings.h"
 #include "crash/common/ReportLayout.h"
 
 namespace tarnwell {
+
+std::string CouldNotBeRead(std::string_view reason) {
+  return "(could not be read: " + std::string(reason.empty() ? "no reason given" : reason) + ")\n";
+}
+
+std::string Guarded(const std::function<std::string()>& build) {
+  try {
+    return build();
+  } catch (const std::bad_alloc&) {
+    throw;  // no section can be written without memory
+  } catch (const std::exception& e) {
+    return CouldNotBeRead(e.what());
+  } catch (...) {
+    return CouldNotBeRead("unknown failure");
+  }
+}
 
 void ReportSections::Register(std::string name, std::string description, Producer produce) {
   sections_.push_back({std::move(name), std::move(description), std::move(produce)});
@@ -20,7 +38,7 @@ std::string ReportSections::Render(std::string_view plugins, TracedProcess& proc
         std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.name == name; });
     if (section != sections_.end()) {
       text += reportlayout::SectionLine(section->name, section->description);
-      std::string body = section->produce(process);
+      const std::string body = Guarded([&] { return section->produce(process); });
       // A section's lines must not end the report early: no empty lines.
       std::string cleaned;
       std::size_t start = 0;

@@ -18,7 +18,8 @@ class ReportSections {
   void Register(std::string name, std::string description, Producer produce);
 
   // The sections that plugins names ("a|b|c"), in that order, each headed by
-  // its name and description. Unknown names are skipped.
+  // its name and description. Unknown names are skipped; a section whose
+  // producer fails says so in its one line, and the next still comes.
   std::string Render(std::string_view plugins, TracedProcess& process) const;
 
  private:
@@ -29,6 +30,14 @@ class ReportSections {
   };
   std::vector<Section> sections_;
 };
+
+// What a part of the report says in place of its text when it could not be
+// read: "(could not be read: reason)", one line.
+std::string CouldNotBeRead(std::string_view reason);
+
+// build's text, or the one line of CouldNotBeRead when it fails: nothing
+// read from /proc, udev or the traced process may end the handler.
+std::string Guarded(const std::function<std::string()>& build);
 
 // Registers "hardware", "processes" and "modules" with their descriptions.
 void RegisterStandardSections(ReportSections& sections);

@@ -15,4 +15,9 @@ struct HttpTimeLimits {
   std::chrono::milliseconds wholeQuery{120000};
 };
 
+// The standard limits, with the stall shortened by TARNWELL_HTTP_STALL_S
+// (whole seconds below the standard) so that tests need not wait a minute;
+// any other value leaves the standard.
+HttpTimeLimits HttpTimeLimitsFromEnvironment();
+
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 
 #include "platform/SocketCalls.h"
 #include "platform/http/HttpErrors.h"
+#include "utils/ThrownFailure.h"
 
 namespace tarnwell {
 namespace {
@@ -18,11 +19,11 @@ EIdTransferError LibraryError(const TransferOutcome& outcome) {
 // The peer closed or reset the connection while the reply was read.
 std::exception_ptr ClosedByPeer(const ReplyHead& head, std::int64_t bodyBytes) {
   if (!head.Complete() || head.Chunked()) {
-    return std::make_exception_ptr(EIdConnClosedGracefully(kClosedGracefully));
+    return ThrownFailure(EIdConnClosedGracefully(kClosedGracefully));
   }
   if (const auto announced = head.ContentLength()) {
-    return std::make_exception_ptr(EIdReadShort("Connection closed after " + std::to_string(bodyBytes) + " of " +
-                                                std::to_string(*announced) + " announced bytes."));
+    return ThrownFailure(EIdReadShort("Connection closed after " + std::to_string(bodyBytes) + " of " +
+                                      std::to_string(*announced) + " announced bytes."));
   }
   return nullptr;
 }
@@ -39,26 +40,26 @@ std::exception_ptr TransferFailure(const TransferOutcome& outcome, const ReplyHe
   switch (outcome.code) {
     case CURLE_OK: return nullptr;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return std::make_exception_ptr(MakeSocketError(11001, "Host not found."));
+    case CURLE_COULDNT_RESOLVE_PROXY: return ThrownFailure(MakeSocketError(11001, "Host not found."));
     case CURLE_COULDNT_CONNECT:
-      if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
-      return std::make_exception_ptr(SocketFailure(outcome.osErrno));
+      if (outcome.osErrno == 0) return ThrownFailure(LibraryError(outcome));
+      return ThrownFailure(SocketFailure(outcome.osErrno));
     case CURLE_OPERATION_TIMEDOUT:
-      if (!outcome.connected) return std::make_exception_ptr(MakeSocketError(10060, "Connection timed out."));
-      return std::make_exception_ptr(EIdReadTimeout("Read timed out."));
-    case CURLE_GOT_NOTHING: return std::make_exception_ptr(EIdConnClosedGracefully(kClosedGracefully));
+      if (!outcome.connected) return ThrownFailure(MakeSocketError(10060, "Connection timed out."));
+      return ThrownFailure(EIdReadTimeout("Read timed out."));
+    case CURLE_GOT_NOTHING: return ThrownFailure(EIdConnClosedGracefully(kClosedGracefully));
     case CURLE_PARTIAL_FILE: return ClosedByPeer(head, bodyBytes);
     case CURLE_RECV_ERROR:
       // A reset inside a body that runs until the close is no end of the
       // body: what arrived may be any part of it.
       if (head.Complete() && !head.Chunked() && !head.ContentLength()) {
-        return std::make_exception_ptr(SocketFailure(outcome.osErrno != 0 ? outcome.osErrno : kConnectionResetError));
+        return ThrownFailure(SocketFailure(outcome.osErrno != 0 ? outcome.osErrno : kConnectionResetError));
       }
       return ClosedByPeer(head, bodyBytes);
     case CURLE_SEND_ERROR:
-      if (outcome.osErrno == 0) return std::make_exception_ptr(LibraryError(outcome));
-      return std::make_exception_ptr(SocketFailure(outcome.osErrno));
-    default: return std::make_exception_ptr(LibraryError(outcome));
+      if (outcome.osErrno == 0) return ThrownFailure(LibraryError(outcome));
+      return ThrownFailure(SocketFailure(outcome.osErrno));
+    default: return ThrownFailure(LibraryError(outcome));
   }
 }
 

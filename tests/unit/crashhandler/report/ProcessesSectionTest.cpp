@@ -1,17 +1,22 @@
 // The processes section shows the user's own processes by their program's
-// name and only counts the others'.
+// name and only counts the others'; a process of any name, none included,
+// is listed. A section that fails says so and the next one still comes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "Neighbour.h"
 #include "TempDir.h"
 #include "crashhandler/report/ReportSections.h"
+#include "crashhandler/report/TracedProcess.h"
 
 namespace tarnwell {
 namespace {
@@ -75,6 +80,56 @@ TEST(ProcessesSection, ListsOwnProcessesByProgramNameAndCountsTheOthers) {
   const std::string leftOut = text.substr(last);
   EXPECT_TRUE(leftOut.ends_with(" processes of other users left out\n")) << leftOut;
   EXPECT_GE(std::stoul(leftOut), 1U);
+}
+
+// A child of this process that has set its kernel name to nothing, until the object goes.
+class NamelessChild {
+ public:
+  NamelessChild() {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_NAME, "", 0, 0, 0);
+      (void)::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    (void)::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+  }
+  ~NamelessChild() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  NamelessChild(const NamelessChild&) = delete;
+  NamelessChild& operator=(const NamelessChild&) = delete;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(ProcessesSection, ListsAProcessWithoutAName) {
+  const NamelessChild nameless;
+  std::string comm;
+  std::getline(std::ifstream("/proc/" + std::to_string(nameless.Pid()) + "/comm"), comm);
+  ASSERT_EQ(comm, "");
+  const std::string text = ListRunningProcesses();
+  EXPECT_TRUE(ListsPid(text, nameless.Pid())) << text;
+  const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_NE(text.find("  " + program + "\n"), std::string::npos) << text;
+}
+
+TEST(ReportSectionsTest, ASectionThatFailsSaysSoAndTheNextStillComes) {
+  const NamelessChild child;
+  TracedProcess process(child.Pid());
+  ReportSections sections;
+  sections.Register("first", "fails", [](TracedProcess&) -> std::string { throw std::out_of_range("odd line"); });
+  sections.Register("second", "works", [](TracedProcess&) { return std::string("fine\n"); });
+  EXPECT_EQ(sections.Render("first|second", process),
+            "-- first: fails --\n(could not be read: odd line)\n-- second: works --\nfine\n");
 }
 
 }  // namespace
