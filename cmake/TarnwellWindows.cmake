@@ -20,3 +20,7 @@ add_library(CURL::libcurl ALIAS tarnwell_mingw_curl)
 
 # Wide Windows API throughout; nothing from the ANSI forms by accident.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+
+# Debug information that the crash handler can name frames from: Wine's
+# DbgHelp reads DWARF up to version 4, and gcc writes 5 by default.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gdwarf-4>)

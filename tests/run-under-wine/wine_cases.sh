@@ -171,10 +171,122 @@ case_failure_reported() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# The crash handler's cases run a private copy of the program with its
+# handler beside it, or with a stand-in for the handler (what: handler or
+# the path of the stand-in).
+private_copy_with() {
+  cp "$E2E_PROGRAM" "$E2E_WORK/bin/TarnwellUpdater.exe"
+  if [ "$1" = handler ]; then
+    cp "$(dirname "$BUILT_PROGRAM")/tarnwell-crashhandler.exe" "$E2E_WORK/bin/"
+  else
+    cp "$1" "$E2E_WORK/bin/tarnwell-crashhandler.exe"
+  fi
+  E2E_PROGRAM=$E2E_WORK/bin/TarnwellUpdater.exe
+  REPORT=$E2E_WORK/bin/bugreport.txt
+}
+
+# The handler's box is titled with the program's file name.
+HANDLER_BOX_TITLE='^TarnwellUpdater$'
+
+report_item() {
+  grep -qE "^$1 *: $2\$" "$REPORT" || fail "the report has no \"$1: $2\": $(head -n 12 "$REPORT" 2>/dev/null)"
+}
+
+# The failing thread's frames: the first thread's lines in the call stacks.
+failing_frames() {
+  awk '/^-- call stack/ {on = 1; next} on && /^  0x/ {print; seen = 1; next} on && seen {exit}' "$REPORT"
+}
+
+expect_failing_stack_from_fetch() {
+  failing_frames | head -n1 |
+    grep -qE '  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch$' ||
+    fail "the stack does not start where the exception was thrown: $(failing_frames | head -n3)"
+}
+
+# A download answered with 500: the handler's box once the download dialog
+# is gone, and a report with every section whose stack starts in the
+# program's function that threw, named from its debug information.
+case_crash_service_error_reported() {
+  start_stub_service download500
+  private_copy_with handler
+  local box section
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  sleep 0.5
+  screenshot "$box" crash-box
+  ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^Tarnwell Updater$' >/dev/null ||
+    fail "a workflow dialog is still on screen with the box"
+  report_item "exception class" EIdHTTPProtocolException
+  report_item "exception message" "HTTP/1.1 500 Internal Server Error"
+  report_item count 1
+  report_item date/time "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}"
+  report_item "callstack crc" "0x[0-9a-f]{8}, 0x[0-9a-f]{8}, 0x[0-9a-f]{8}"
+  expect_failing_stack_from_fetch
+  for section in "call stacks: all threads, the failing one first" "processor registers: " "stack dump: " \
+    "disassembly" "modules: list of loaded modules" "processes: list of running processes" \
+    "hardware: list of installed hardware"; do
+    grep -qF -- "-- $section" "$REPORT" || fail "the report has no section \"$section\""
+  done
+  grep -qE '^0x[0-9a-f]{16}  0x[0-9a-f]{8}  1\.0\.8\.9  .*\\TarnwellUpdater\.exe$' "$REPORT" ||
+    fail "the modules section does not list the program with its version"
+  grep -qE '^[0-9]+  .*\\tarnwell-crashhandler\.exe$' "$REPORT" || fail "the processes section misses the user's own"
+  grep -qE '^processors: [0-9]+ x ' "$REPORT" || fail "the hardware section has no processor"
+  press "$box" Return
+  expect_exit 1
+}
+
+# An access violation from outside, as a signal would come: a thread that
+# faults at once, started in the running program. Every thread that was
+# there has its stack in the report, the faulting one first, and the
+# process ends with the exception's code (wine passes on its low byte).
+case_crash_fault_reports_every_thread() {
+  start_stub_service silent
+  private_copy_with handler
+  local box tid tids fault=$E2E_WORK/fault-thread.out fault_pid
+  run_updater
+  wait_for_stub_requests 1
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_FAULT_THREAD_EXE" TarnwellUpdater.exe >"$fault" 2>&1 &
+  fault_pid=$!
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  screenshot "$box" fault-box
+  report_item "exception class" EXCEPTION_ACCESS_VIOLATION
+  report_item "exception message" "Access violation at address 0x0, executing address 0x0"
+  grep -qE '^thread [0-9]+ "[^"]*", where it failed:$' "$REPORT" || fail "the faulting thread does not come first"
+  tids=$(tr -d '\r' <"$fault" | awk '$1 == "thread" {print $2}')
+  [ -n "$tids" ] || fail "the program's threads were not listed: $(cat "$fault")"
+  for tid in $tids; do
+    grep -A1 -E "^(main )?thread $tid " "$REPORT" | tail -n1 | grep -q '^  0x' ||
+      fail "no stack for thread $tid of [$tids] in the report"
+  done
+  grep -qE '^main thread [0-9]+ ' "$REPORT" || fail "no main thread in the report"
+  grep -q 'tarnwell::TApplicationData::RequestUpdate' "$REPORT" || fail "the main thread's query is not in its stack"
+  press "$box" Return
+  expect_exit 5
+  wait "$fault_pid"
+  grep -q '^exit 0xc0000005' <(tr -d '\r' <"$fault") || fail "the process did not end with the exception's code: $(cat "$fault")"
+}
+
+# A handler that ends at once (it refuses its arguments): the program
+# reports by itself, with its own minimal report and box.
+case_crash_handler_gone_minimal_report() {
+  start_stub_service 500
+  private_copy_with "$TARNWELL_FAULT_THREAD_EXE"
+  local window
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  screenshot "$window" minimal-box
+  press "$window" Return
+  expect_exit 1
+  report_item "exception class" EIdHTTPProtocolException
+  grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
+  ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a handler that was gone"
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
 e2e_begin "win32-$1" "$2" "$3"
+BUILT_PROGRAM=$2
 prefix_folders
 # A wine session outlives its last program by a few seconds, and a program
 # that joins one started by an earlier test (without a display, or with a

@@ -50,19 +50,33 @@ std::string ModuleOffset(void* address) {
   return TextFromWide(name) + offset.data();
 }
 
-}  // namespace
-
-std::vector<std::string> ThrowStackOf(const void* thrown) {
-  if (thrown == nullptr) return {};
+const RecordedThrow* RecordOf(const void* thrown) {
+  if (thrown == nullptr) return nullptr;
   for (std::size_t i = 0; i < kRemembered; ++i) {
     // Newest first: an address can be reused by a later exception.
     const RecordedThrow& entry = ring.entries[(ring.next + kRemembered - 1 - i) % kRemembered];
-    if (entry.count == 0 || entry.thrown != thrown) continue;
-    std::vector<std::string> frames;
-    for (USHORT frame = 0; frame < entry.count; ++frame) frames.push_back(ModuleOffset(entry.frames[frame]));
-    return frames;
+    if (entry.count != 0 && entry.thrown == thrown) return &entry;
   }
-  return {};
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> ThrowStackOf(const void* thrown) {
+  std::vector<std::string> frames;
+  if (const RecordedThrow* entry = RecordOf(thrown)) {
+    for (USHORT frame = 0; frame < entry->count; ++frame) frames.push_back(ModuleOffset(entry->frames[frame]));
+  }
+  return frames;
+}
+
+std::vector<std::uint64_t> ThrowAddressesOf(const void* thrown) {
+  std::vector<std::uint64_t> frames;
+  if (const RecordedThrow* entry = RecordOf(thrown)) {
+    for (USHORT frame = 0; frame < entry->count; ++frame)
+      frames.push_back(reinterpret_cast<std::uintptr_t>(entry->frames[frame]));
+  }
+  return frames;
 }
 
 }  // namespace tarnwell
