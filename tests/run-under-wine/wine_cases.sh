@@ -235,6 +235,20 @@ case_crash_service_error_reported() {
   expect_exit 1
 }
 
+# A refused connection: the transfer hands its failure back as an
+# exception_ptr and the client rethrows it; the stack is the rethrow's.
+case_crash_rethrown_failure_reported() {
+  SERVICE_URL="http://127.0.0.1:1/downloads/getfile.aspx?md5="
+  private_copy_with handler
+  local box
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  report_item "exception class" EIdSocketError
+  expect_failing_stack_from_fetch
+  press "$box" Return
+  expect_exit 1
+}
+
 # An access violation from outside, as a signal would come: a thread that
 # faults at once, started in the running program. Every thread that was
 # there has its stack in the report, the faulting one first, and the

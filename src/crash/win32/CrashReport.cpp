@@ -32,6 +32,7 @@ struct Failure {
 };
 
 Failure Describe(std::exception_ptr failure) {
+  const ReporterLooking looking;
   Failure described;
   try {
     std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 
 #include "platform/win32/WideText.h"
 
@@ -30,6 +31,7 @@ struct ThrowRing {
   std::size_t next = 0;
 };
 thread_local ThrowRing ring;
+thread_local bool reporterLooking = false;
 
 std::string ModuleOffset(void* address) {
   HMODULE module = nullptr;
@@ -79,6 +81,9 @@ std::vector<std::uint64_t> ThrowAddressesOf(const void* thrown) {
   return frames;
 }
 
+ReporterLooking::ReporterLooking() noexcept { reporterLooking = true; }
+ReporterLooking::~ReporterLooking() { reporterLooking = false; }
+
 }  // namespace tarnwell
 
 extern "C" {
@@ -91,5 +96,27 @@ extern "C" {
   record.thrown = thrown;
   record.count = ::RtlCaptureStackBackTrace(1, static_cast<DWORD>(record.frames.size()), record.frames.data(), nullptr);
   __real___cxa_throw(thrown, type, destroy);
+}
+}
+
+// An exception kept in an exception_ptr (a transfer's callback hands its
+// failure back that way) was made without a throw: its stack is the
+// rethrow's. Caught here only to learn the object's address, then passed on.
+extern "C" {
+[[noreturn]] void __real__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE(std::exception_ptr failure);
+
+[[noreturn]] void __wrap__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE(std::exception_ptr failure) {
+  try {
+    __real__ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE(std::move(failure));
+  } catch (const std::exception& e) {
+    if (tarnwell::reporterLooking) throw;
+    auto& throws = tarnwell::ring;
+    auto& record = throws.entries[throws.next];
+    throws.next = (throws.next + 1) % tarnwell::kRemembered;
+    record.thrown = dynamic_cast<const void*>(&e);
+    record.count =
+        ::RtlCaptureStackBackTrace(1, static_cast<DWORD>(record.frames.size()), record.frames.data(), nullptr);
+    throw;
+  }
 }
 }

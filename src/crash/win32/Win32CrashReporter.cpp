@@ -205,6 +205,7 @@ void Win32CrashReporter::ReportTerminate() noexcept {
     std::string className = "std::terminate";
     const void* thrown = nullptr;
     if (failure) {
+      const ReporterLooking looking;
       const ExceptionDescription description = DescribeException(failure);
       CopyToField(request->classNames, JoinClassNames(description.classNames).c_str());
       className = description.classNames.front();
@@ -225,6 +226,7 @@ void Win32CrashReporter::ReportTerminate() noexcept {
 
 int Win32CrashReporter::ReportUnhandledException(const std::exception_ptr& failure) noexcept {
   try {
+    const ReporterLooking looking;
     const ExceptionDescription description = DescribeException(failure);
     const auto request = std::make_unique<CrashRequest>();
     request->kind = FailureKind::Exception;
