@@ -231,6 +231,19 @@ case_crash_service_error_reported() {
     fail "the modules section does not list the program with its version"
   grep -qE '^[0-9]+  .*\\tarnwell-crashhandler\.exe$' "$REPORT" || fail "the processes section misses the user's own"
   grep -qE '^processors: [0-9]+ x ' "$REPORT" || fail "the hardware section has no processor"
+  if [ "${TARNWELL_EXPECT_DISASSEMBLY:-0}" = 1 ]; then
+    grep -A1 -E '^-- disassembly: at 0x[0-9a-f]{16} --$' "$REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  call ' ||
+      fail "no disassembly of the call that threw: $(grep -A2 -- '-- disassembly' "$REPORT")"
+  else
+    grep -qx 'not available: this build has no disassembler' "$REPORT" || fail "the disassembly section says nothing"
+  fi
+  # Real Windows' DbgHelp names nothing: support staff name the frames from the unstripped build.
+  sed -E 's/^(  0x[0-9a-f]+  [^ ]+\+0x[0-9a-f]+).*/\1/' "$REPORT" >"$E2E_WORK/unnamed-report.txt"
+  "$TARNWELL_SYMBOLIZE_REPORT" "$E2E_WORK/unnamed-report.txt" "$BUILT_PROGRAM" >"$E2E_WORK/named-report.txt" ||
+    fail "symbolize-report failed"
+  REPORT=$E2E_WORK/named-report.txt failing_frames | head -n1 |
+    grep -qE '  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch\(' ||
+    fail "symbolize-report did not name the first frame: $(REPORT=$E2E_WORK/named-report.txt failing_frames | head -n2)"
   press "$box" Return
   expect_exit 1
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "crash/common/ReportDumps.h"
 #include "crash/common/ReportLayout.h"
 #include "crashhandler/win32/ReportSections.h"
+#ifdef TARNWELL_DISASSEMBLY
+#include "crashhandler/report/Disassembly.h"
+#endif
 #include "crashhandler/win32/TargetProcess.h"
 #include "platform/win32/WideText.h"
 #include "utils/SafeText.h"
@@ -25,6 +29,7 @@ namespace layout = reportlayout;
 namespace {
 
 constexpr std::size_t kStackDumpBytes = 256;
+constexpr std::size_t kLongestInstruction = 15;
 
 std::string OperatingSystem() {
   // GetVersionEx answers what the manifest asks for; ntdll tells the truth.
@@ -93,6 +98,28 @@ std::vector<std::pair<const char*, std::uint64_t>> RegistersOf(const CONTEXT& c)
   return {{"rax", c.Rax}, {"rbx", c.Rbx}, {"rcx", c.Rcx}, {"rdx", c.Rdx}, {"rsi", c.Rsi}, {"rdi", c.Rdi},
           {"rbp", c.Rbp}, {"rsp", c.Rsp}, {"r8", c.R8},   {"r9", c.R9},   {"r10", c.R10}, {"r11", c.R11},
           {"r12", c.R12}, {"r13", c.R13}, {"r14", c.R14}, {"r15", c.R15}, {"rip", c.Rip}, {"eflags", c.EFlags}};
+}
+
+// At the failure: the call that threw, or the faulting instruction.
+std::string DisassemblySection(const CrashRequest& request, const TargetProcess& process, const CONTEXT* context) {
+#ifdef TARNWELL_DISASSEMBLY
+  std::optional<std::uint64_t> where;
+  if (request.throwFrameCount > 0) {
+    const std::uint64_t returnAddress = request.throwFrames[0];
+    where = CallSiteBefore(process.ReadMemory(returnAddress - 7, 7), returnAddress);
+  } else if (context != nullptr) {
+    where = context->Rip;
+  }
+  if (!where) return {};
+  const std::string code = Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction),
+                                       *where, crashsettings::LimitDisAsm);
+  return layout::SectionLine("disassembly", "at " + HexAddress(*where)) + (code.empty() ? "no readable code\n" : code);
+#else
+  (void)request;
+  (void)process;
+  (void)context;
+  return layout::SectionLine("disassembly") + "not available: this build has no disassembler\n";
+#endif
 }
 
 }  // namespace
@@ -171,10 +198,7 @@ std::string BuildReport(const CrashRequest& request, const TargetProcess& proces
     report += layout::SectionLine("stack dump", threadLabel + " from " + HexAddress(failingContext->Rsp));
     report += StackDumpLines(process.ReadMemory(failingContext->Rsp, kStackDumpBytes), failingContext->Rsp);
   }
-  if (crashsettings::ShowDisAsm) {
-    report += layout::SectionLine("disassembly");
-    report += "not available in the Windows build\n";
-  }
+  if (crashsettings::ShowDisAsm) report += DisassemblySection(request, process, failingContext.get());
   report += RenderSections(crashsettings::Plugins, process);
   while (!report.empty() && report.back() == '\n') report.pop_back();
   // Thread, module and process names and the devices' names are anyone's text.
