@@ -1,16 +1,22 @@
 // What the fault cases drive under wine, from outside the program as a
 // signal would come: lists the threads of the running program, starts one
-// more in it at address 0, which faults at once, and waits for the program to
-// end, then prints its exit code.
+// more in it that faults at once, and waits for the program to end, then
+// prints its exit code. The faults:
+//   null       runs at address 0: an access violation
+//   illegal    ud2: an illegal instruction
+//   divide     div by zero
+//   overflow   grows its stack without end: a stack overflow
 //
-//   fault-thread.exe PROGRAM_FILE_NAME
+//   fault-thread.exe PROGRAM_FILE_NAME [FAULT]
 // Prints "thread ID" for each thread, then "exit 0xCODE".
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "platform/win32/Win32Handles.h"
 
@@ -35,11 +41,29 @@ void PrintThreads(DWORD process) {
   }
 }
 
+// The fault's code, written into the program; empty for "null".
+bool FaultCode(const wchar_t* fault, std::vector<unsigned char>& code) {
+  if (std::wcscmp(fault, L"null") == 0) {
+    code.clear();
+  } else if (std::wcscmp(fault, L"illegal") == 0) {
+    code = {0x0f, 0x0b};  // ud2
+  } else if (std::wcscmp(fault, L"divide") == 0) {
+    code = {0x31, 0xc9, 0xf7, 0xf1};  // xor ecx, ecx; div ecx
+  } else if (std::wcscmp(fault, L"overflow") == 0) {
+    // sub rsp, 0x1000; mov [rsp], rax; jmp back to the sub
+    code = {0x48, 0x81, 0xec, 0x00, 0x10, 0x00, 0x00, 0x48, 0x89, 0x04, 0x24, 0xeb, 0xf3};
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fault-thread.exe PROGRAM_FILE_NAME\n");
+  std::vector<unsigned char> fault;
+  if (argc < 2 || argc > 3 || !FaultCode(argc == 3 ? argv[2] : L"null", fault)) {
+    std::fprintf(stderr, "usage: fault-thread.exe PROGRAM_FILE_NAME [null|illegal|divide|overflow]\n");
     return 2;
   }
   const DWORD id = FindProcess(argv[1]);
@@ -52,9 +76,18 @@ int wmain(int argc, wchar_t* argv[]) {
     std::fprintf(stderr, "no process %ls\n", argv[1]);
     return 1;
   }
+  void* start = nullptr;
+  if (!fault.empty()) {
+    start = ::VirtualAllocEx(process.get(), nullptr, fault.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    if (start == nullptr || !::WriteProcessMemory(process.get(), start, fault.data(), fault.size(), nullptr)) {
+      std::fprintf(stderr, "the fault could not be written: %lu\n", ::GetLastError());
+      return 1;
+    }
+  }
   PrintThreads(id);
   std::fflush(stdout);
-  const tarnwell::UniqueHandle thread(::CreateRemoteThread(process.get(), nullptr, 0, nullptr, nullptr, 0, nullptr));
+  const tarnwell::UniqueHandle thread(::CreateRemoteThread(
+      process.get(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start), nullptr, 0, nullptr));
   if (!thread) {
     std::fprintf(stderr, "no thread started: %lu\n", ::GetLastError());
     return 1;

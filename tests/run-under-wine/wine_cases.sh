@@ -175,7 +175,7 @@ case_failure_reported() {
 # handler beside it, or with a stand-in for the handler (what: handler or
 # the path of the stand-in).
 private_copy_with() {
-  cp "$E2E_PROGRAM" "$E2E_WORK/bin/TarnwellUpdater.exe"
+  cp "$BUILT_PROGRAM" "$E2E_WORK/bin/TarnwellUpdater.exe"
   if [ "$1" = handler ]; then
     cp "$(dirname "$BUILT_PROGRAM")/tarnwell-crashhandler.exe" "$E2E_WORK/bin/"
   else
@@ -262,35 +262,50 @@ case_crash_rethrown_failure_reported() {
   expect_exit 1
 }
 
-# An access violation from outside, as a signal would come: a thread that
-# faults at once, started in the running program. Every thread that was
-# there has its stack in the report, the faulting one first, and the
-# process ends with the exception's code (wine passes on its low byte).
-case_crash_fault_reports_every_thread() {
-  start_stub_service silent
-  private_copy_with handler
-  local box tid tids fault=$E2E_WORK/fault-thread.out fault_pid
-  run_updater
-  wait_for_stub_requests 1
-  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_FAULT_THREAD_EXE" TarnwellUpdater.exe >"$fault" 2>&1 &
-  fault_pid=$!
-  box=$(find_window "$HANDLER_BOX_TITLE")
-  screenshot "$box" fault-box
-  report_item "exception class" EXCEPTION_ACCESS_VIOLATION
-  report_item "exception message" "Access violation at address 0x0, executing address 0x0"
-  grep -qE '^thread [0-9]+ "[^"]*", where it failed:$' "$REPORT" || fail "the faulting thread does not come first"
-  tids=$(tr -d '\r' <"$fault" | awk '$1 == "thread" {print $2}')
-  [ -n "$tids" ] || fail "the program's threads were not listed: $(cat "$fault")"
-  for tid in $tids; do
-    grep -A1 -E "^(main )?thread $tid " "$REPORT" | tail -n1 | grep -q '^  0x' ||
-      fail "no stack for thread $tid of [$tids] in the report"
-  done
-  grep -qE '^main thread [0-9]+ ' "$REPORT" || fail "no main thread in the report"
-  grep -q 'tarnwell::TApplicationData::RequestUpdate' "$REPORT" || fail "the main thread's query is not in its stack"
-  press "$box" Return
-  expect_exit 5
-  wait "$fault_pid"
-  grep -q '^exit 0xc0000005' <(tr -d '\r' <"$fault") || fail "the process did not end with the exception's code: $(cat "$fault")"
+# Faults from outside, as a signal would come: a thread started in the
+# running program that faults at once (fault-thread.exe). Every thread that
+# was there has its stack in the report, the faulting one first, and the
+# process ends with the exception's code (wine passes on its low byte). A
+# stack overflow is reported from a thread that has stack left.
+case_crash_faults_report_every_thread() {
+  local fault class message code box tid tids out fault_pid
+  while read -r fault class code message; do
+    note "fault: $fault"
+    start_stub_service silent
+    private_copy_with handler
+    out=$E2E_WORK/fault-thread-$fault.out
+    run_updater
+    wait_for_stub_requests 1
+    DISPLAY=$E2E_DISPLAY wine "$TARNWELL_FAULT_THREAD_EXE" TarnwellUpdater.exe "$fault" >"$out" 2>&1 &
+    fault_pid=$!
+    box=$(find_window "$HANDLER_BOX_TITLE")
+    screenshot "$box" "fault-$fault-box"
+    report_item "exception class" "$class"
+    report_item "exception message" "$message"
+    grep -qE '^thread [0-9]+ "[^"]*", where it failed:$' "$REPORT" || fail "$fault: the faulting thread does not come first"
+    tids=$(tr -d '\r' <"$out" | awk '$1 == "thread" {print $2}')
+    [ -n "$tids" ] || fail "$fault: the program's threads were not listed: $(cat "$out")"
+    for tid in $tids; do
+      grep -A1 -E "^(main )?thread $tid " "$REPORT" | tail -n1 | grep -q '^  0x' ||
+        fail "$fault: no stack for thread $tid of [$tids] in the report"
+    done
+    grep -qE '^main thread [0-9]+ ' "$REPORT" || fail "$fault: no main thread in the report"
+    grep -q 'tarnwell::TApplicationData::RequestUpdate' "$REPORT" || fail "$fault: the main thread's query is not in its stack"
+    press "$box" Return
+    expect_exit $((code & 0xff))
+    wait "$fault_pid"
+    grep -q "^exit $(printf '0x%08x' "$code")" <(tr -d '\r' <"$out") ||
+      fail "$fault: the process did not end with the exception's code: $(cat "$out")"
+    stop_pid "$E2E_STUB_PID"
+    mv "$REPORT" "$E2E_WORK/report-$fault.txt"
+    : >"$E2E_WORK/stub.log"
+    rm -f "$E2E_WORK/stub.port"
+  done <<'FAULTS'
+null     EXCEPTION_ACCESS_VIOLATION    0xc0000005 Access violation at address 0x0, executing address 0x0
+illegal  EXCEPTION_ILLEGAL_INSTRUCTION 0xc000001d Illegal instruction at address 0x[0-9a-f]+
+divide   EXCEPTION_INT_DIVIDE_BY_ZERO  0xc0000094 Integer division by zero at address 0x[0-9a-f]+
+overflow EXCEPTION_STACK_OVERFLOW      0xc00000fd Stack overflow at address 0x[0-9a-f]+
+FAULTS
 }
 
 # A handler that ends at once (it refuses its arguments): the program

@@ -44,6 +44,19 @@ const char* CodeName(DWORD code) noexcept {
   }
 }
 
+const char* CodeDescription(DWORD code) noexcept {
+  switch (code) {
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "Illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION: return "Privileged instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "Integer division by zero";
+    case EXCEPTION_INT_OVERFLOW: return "Integer overflow";
+    case EXCEPTION_STACK_OVERFLOW: return "Stack overflow";
+    case EXCEPTION_IN_PAGE_ERROR: return "Page not readable";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "Array bounds exceeded";
+    default: return nullptr;
+  }
+}
+
 // Faults that no code of the program handles: when one strikes in the
 // program's own code it is reported at once, before anything else can run
 // on a broken state. Elsewhere (a system library may expect and handle its
@@ -68,9 +81,10 @@ void Describe(const EXCEPTION_RECORD& record, CrashRequest& request) noexcept {
     const char* verb = how == 0 ? "reading" : how == 8 ? "executing" : "writing";
     std::snprintf(message.data(), message.size(), "Access violation at address 0x%llx, %s address 0x%llx", at, verb,
                   static_cast<unsigned long long>(record.ExceptionInformation[1]));
+  } else if (const char* what = CodeDescription(record.ExceptionCode)) {
+    std::snprintf(message.data(), message.size(), "%s at address 0x%llx", what, at);
   } else {
-    std::snprintf(message.data(), message.size(), "Exception 0x%08lx (%s) at address 0x%llx", record.ExceptionCode,
-                  CodeName(record.ExceptionCode), at);
+    std::snprintf(message.data(), message.size(), "Exception 0x%08lx at address 0x%llx", record.ExceptionCode, at);
   }
   CopyToField(request.classNames, CodeName(record.ExceptionCode));
   CopyToField(request.message, message.data());
