@@ -308,20 +308,27 @@ overflow EXCEPTION_STACK_OVERFLOW      0xc00000fd Stack overflow at address 0x[0
 FAULTS
 }
 
-# A handler that ends at once (it refuses its arguments): the program
-# reports by itself, with its own minimal report and box.
-case_crash_handler_gone_minimal_report() {
-  start_stub_service 500
-  private_copy_with "$TARNWELL_FAULT_THREAD_EXE"
-  local window
-  run_updater
-  window=$(find_window '^Tarnwell Updater$')
-  screenshot "$window" minimal-box
-  press "$window" Return
-  expect_exit 1
-  report_item "exception class" EIdHTTPProtocolException
-  grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
-  ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a handler that was gone"
+# A handler that cannot be asked: one that ends at once (fault-thread.exe
+# refuses its arguments), and one that never answers (the program gives up
+# after its bound). The program reports by itself, with its own minimal
+# report and box.
+case_crash_handler_unusable_minimal_report() {
+  local stand_in window
+  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE"; do
+    note "handler: $(basename "$stand_in")"
+    start_stub_service 500
+    private_copy_with "$stand_in"
+    run_updater
+    window=$(find_window '^Tarnwell Updater$')
+    screenshot "$window" "minimal-box-$(basename "$stand_in" .exe)"
+    press "$window" Return
+    expect_exit 1
+    report_item "exception class" EIdHTTPProtocolException
+    grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
+    ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a handler that could not be asked"
+    stop_pid "$E2E_STUB_PID"
+    rm -f "$REPORT" "$E2E_WORK/stub.port"
+  done
 }
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
