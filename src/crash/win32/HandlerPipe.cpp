@@ -1,6 +1,7 @@
 #include "crash/win32/HandlerPipe.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwell {
@@ -10,6 +11,9 @@ namespace {
 // The handler takes a request at once; one that does not within this long
 // is hung or busy elsewhere, and the program reports by itself instead.
 constexpr DWORD kAcknowledgeWithinMs = 10000;
+// A handler that is not running this long after the program's start is not
+// waited for any longer.
+constexpr DWORD kStartWithinMs = 10000;
 constexpr DWORD kPollMs = 20;
 
 UniqueHandle Inheritable(HANDLE handle, DWORD access) {
@@ -24,7 +28,18 @@ std::wstring HandleArgument(HANDLE handle) {
 
 }  // namespace
 
-HandlerPipe::HandlerPipe(const std::filesystem::path& handler) {
+HandlerPipe::HandlerPipe(std::filesystem::path handler) : path_(std::move(handler)) {
+  starting_.reset(::CreateThread(nullptr, 0, StartThread, this, 0, nullptr));
+  if (!starting_) Start();
+}
+
+DWORD WINAPI HandlerPipe::StartThread(void* pipe) {
+  static_cast<HandlerPipe*>(pipe)->Start();
+  return 0;
+}
+
+void HandlerPipe::Start() noexcept try {
+  const std::filesystem::path& handler = path_;
   // A relative path would start whatever the current folder holds.
   if (!handler.is_absolute() || ::GetFileAttributesW(handler.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -69,9 +84,12 @@ HandlerPipe::HandlerPipe(const std::filesystem::path& handler) {
   handler_.reset(started.hProcess);
   toHandler_ = std::move(ourWrite);
   fromHandler_ = std::move(ourRead);
+} catch (...) {
+  // Out of memory at the start: no handler, the program reports by itself.
 }
 
 HandlerPipe::~HandlerPipe() {
+  if (starting_) ::WaitForSingleObject(starting_.get(), INFINITE);
   // Closing our ends tells the handler the program is done; it then ends.
   toHandler_.reset();
   fromHandler_.reset();
@@ -109,6 +127,7 @@ bool HandlerPipe::Read(void* data, DWORD size, DWORD firstByteWithinMs) noexcept
 }
 
 std::optional<UserChoice> HandlerPipe::Ask(const CrashRequest& request) noexcept {
+  if (starting_ && ::WaitForSingleObject(starting_.get(), kStartWithinMs) != WAIT_OBJECT_0) return std::nullopt;
   if (!handler_ || lost_.load()) return std::nullopt;
   const DWORD self = ::GetCurrentThreadId();
   for (;;) {

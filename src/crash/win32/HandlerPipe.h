@@ -17,14 +17,13 @@ namespace tarnwell {
 // it about one failure at a time.
 class HandlerPipe {
  public:
-  // No handler (nothing to start there, or it would not start): Ask then
-  // answers nullopt at once.
-  explicit HandlerPipe(const std::filesystem::path& handler);
+  // Starts the handler on a thread of its own: starting a process takes a
+  // while, and the program's start does not wait for it. No handler (nothing
+  // to start there, or it would not start): Ask then answers nullopt.
+  explicit HandlerPipe(std::filesystem::path handler);
   ~HandlerPipe();
   HandlerPipe(const HandlerPipe&) = delete;
   HandlerPipe& operator=(const HandlerPipe&) = delete;
-
-  bool Started() const noexcept { return handler_ != nullptr; }
 
   // Sends the request and waits for the user's choice. nullopt when there is
   // no handler, it has ended, it does not take the request within a few
@@ -33,9 +32,13 @@ class HandlerPipe {
   std::optional<UserChoice> Ask(const CrashRequest& request) noexcept;
 
  private:
+  static DWORD WINAPI StartThread(void* pipe);
+  void Start() noexcept;
   bool Write(const void* data, DWORD size) noexcept;
   bool Read(void* data, DWORD size, DWORD firstByteWithinMs) noexcept;
 
+  std::filesystem::path path_;
+  UniqueHandle starting_;  // the thread that starts the handler
   UniqueHandle handler_;
   UniqueHandle toHandler_;
   UniqueHandle fromHandler_;

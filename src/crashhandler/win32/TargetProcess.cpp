@@ -55,7 +55,16 @@ ULONGLONG CreationTime(HANDLE thread) {
 TargetProcess::TargetProcess(HANDLE process)
     : process_(process), id_(::GetProcessId(process)), modules_(ListModules(id_)) {
   ::SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES | SYMOPT_FAIL_CRITICAL_ERRORS);
-  symbols_ = ::SymInitializeW(process_, nullptr, TRUE) != 0;
+  // The program's own modules only, each read when a frame first needs it:
+  // letting DbgHelp find them itself reads far more (under wine, every
+  // Unix library behind them too) and takes seconds.
+  symbols_ = ::SymInitializeW(process_, nullptr, FALSE) != 0;
+  if (!symbols_) return;
+  for (const LoadedModule& module : modules_) {
+    const std::wstring path = WideFromText(module.path);
+    ::SymLoadModuleExW(process_, nullptr, path.c_str(), nullptr, module.base, static_cast<DWORD>(module.size), nullptr,
+                       0);
+  }
 }
 
 TargetProcess::~TargetProcess() {
