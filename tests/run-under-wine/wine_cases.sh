@@ -205,7 +205,8 @@ expect_failing_stack_from_fetch() {
 
 # A download answered with 500: the handler's box once the download dialog
 # is gone, and a report with every section whose stack starts in the
-# program's function that threw, named from its debug information.
+# program's function that threw, named from its debug information; the
+# same failure in a second run raises that report's count.
 case_crash_service_error_reported() {
   start_stub_service download500
   private_copy_with handler
@@ -246,6 +247,13 @@ case_crash_service_error_reported() {
     fail "symbolize-report did not name the first frame: $(REPORT=$E2E_WORK/named-report.txt failing_frames | head -n2)"
   press "$box" Return
   expect_exit 1
+  # The same failure in the next run is merged into the first report.
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  press "$box" Return
+  expect_exit 1
+  report_item count 2
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the repeated failure was not merged: $(grep -E '^(date/time|count)' "$REPORT")"
 }
 
 # A refused connection: the transfer hands its failure back as an
