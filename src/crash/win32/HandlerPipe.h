@@ -31,6 +31,9 @@ class HandlerPipe {
   // Other threads that fail meanwhile wait their turn. Allocates nothing.
   std::optional<UserChoice> Ask(const CrashRequest& request) noexcept;
 
+  // Whether that thread is in Ask now.
+  bool IsAsking(DWORD thread) const noexcept { return asking_.load() == thread; }
+
  private:
   static DWORD WINAPI StartThread(void* pipe);
   void Start() noexcept;

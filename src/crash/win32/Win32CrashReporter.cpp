@@ -194,15 +194,22 @@ void Win32CrashReporter::AskForFault() noexcept {
 
 void Win32CrashReporter::ReportFault(const EXCEPTION_POINTERS& fault) noexcept {
   const DWORD self = ::GetCurrentThreadId();
+  // This thread reports already (or asks about another failure): the link
+  // is its own, and waiting for it would never end.
+  const bool reportingThread = (faultThread_ && self == ::GetThreadId(faultThread_.get())) || handler_.IsAsking(self);
   DWORD expected = 0;
   // Only the first fault is reported; a second thread that faults meanwhile
   // waits for the end, and a fault while reporting ends at once.
-  if (reporting_.compare_exchange_strong(expected, self) && faultThread_ && self != ::GetThreadId(faultThread_.get())) {
+  if (!reportingThread && reporting_.compare_exchange_strong(expected, self)) {
     fault_ = &fault;
     faultThreadId_ = self;
-    ::SetEvent(faultRaised_.get());
-    ::WaitForSingleObject(faultReported_.get(), INFINITE);
-  } else if (expected != 0 && expected != self) {
+    if (faultThread_) {
+      ::SetEvent(faultRaised_.get());
+      ::WaitForSingleObject(faultReported_.get(), INFINITE);
+    } else {
+      AskForFault();  // no thread of our own: from here, as far as the stack goes
+    }
+  } else if (!reportingThread && expected != self) {
     ::WaitForSingleObject(faultReported_.get(), INFINITE);
   }
   ::TerminateProcess(::GetCurrentProcess(), fault.ExceptionRecord->ExceptionCode);
