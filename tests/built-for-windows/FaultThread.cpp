@@ -6,9 +6,12 @@
 //   illegal    ud2: an illegal instruction
 //   divide     div by zero
 //   overflow   grows its stack without end: a stack overflow
+//   at:OFFSET  runs the program's own code at that offset (hexadecimal) from
+//              the start of its executable, e.g. std::terminate
 //
 //   fault-thread.exe PROGRAM_FILE_NAME [FAULT]
-// Prints "thread ID" for each thread, then "exit 0xCODE".
+// Prints "thread ID" for each thread, "started ID" for the new one, then
+// "exit 0xCODE".
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -58,13 +61,28 @@ bool FaultCode(const wchar_t* fault, std::vector<unsigned char>& code) {
   return true;
 }
 
+// Where the program's executable lies in its memory.
+void* ProgramBase(DWORD process) {
+  const tarnwell::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process));
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  return ::Module32FirstW(snapshot.get(), &entry) ? entry.modBaseAddr : nullptr;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
   std::vector<unsigned char> fault;
-  if (argc < 2 || argc > 3 || !FaultCode(argc == 3 ? argv[2] : L"null", fault)) {
-    std::fprintf(stderr, "usage: fault-thread.exe PROGRAM_FILE_NAME [null|illegal|divide|overflow]\n");
+  if (argc < 2 || argc > 3 ||
+      (!FaultCode(argc == 3 ? argv[2] : L"null", fault) && std::wcsncmp(argv[2], L"at:", 3) != 0)) {
+    std::fprintf(stderr, "usage: fault-thread.exe PROGRAM_FILE_NAME [null|illegal|divide|overflow|at:OFFSET]\n");
     return 2;
+  }
+  // at:OFFSET: a start in the program's own code.
+  unsigned long long ownCode = 0;
+  if (argc == 3 && std::wcsncmp(argv[2], L"at:", 3) == 0) {
+    ownCode = std::wcstoull(argv[2] + 3, nullptr, 16);
+    fault.clear();
   }
   const DWORD id = FindProcess(argv[1]);
   const tarnwell::UniqueHandle process(id == 0 ? nullptr
@@ -77,7 +95,9 @@ int wmain(int argc, wchar_t* argv[]) {
     return 1;
   }
   void* start = nullptr;
-  if (!fault.empty()) {
+  if (ownCode != 0) {
+    start = static_cast<unsigned char*>(ProgramBase(id)) + ownCode;
+  } else if (!fault.empty()) {
     start = ::VirtualAllocEx(process.get(), nullptr, fault.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     if (start == nullptr || !::WriteProcessMemory(process.get(), start, fault.data(), fault.size(), nullptr)) {
       std::fprintf(stderr, "the fault could not be written: %lu\n", ::GetLastError());
@@ -86,12 +106,15 @@ int wmain(int argc, wchar_t* argv[]) {
   }
   PrintThreads(id);
   std::fflush(stdout);
+  DWORD started = 0;
   const tarnwell::UniqueHandle thread(::CreateRemoteThread(
-      process.get(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start), nullptr, 0, nullptr));
+      process.get(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(start), nullptr, 0, &started));
   if (!thread) {
     std::fprintf(stderr, "no thread started: %lu\n", ::GetLastError());
     return 1;
   }
+  std::printf("started %lu\n", started);
+  std::fflush(stdout);
   ::WaitForSingleObject(process.get(), INFINITE);
   DWORD code = 0;
   ::GetExitCodeProcess(process.get(), &code);

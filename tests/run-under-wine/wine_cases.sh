@@ -271,26 +271,34 @@ case_crash_rethrown_failure_reported() {
 }
 
 # Faults from outside, as a signal would come: a thread started in the
-# running program that faults at once (fault-thread.exe). Every thread that
-# was there has its stack in the report, the faulting one first, and the
-# process ends with the exception's code (wine passes on its low byte). A
+# running program that faults at once (fault-thread.exe), or that calls the
+# program's std::terminate. Every thread that was there has its stack in the
+# report, the failing one first, and the process ends with the exception's
+# code (wine passes on its low byte), or abort's after std::terminate. A
 # stack overflow is reported from a thread that has stack left.
 case_crash_faults_report_every_thread() {
-  local fault class message code box tid tids out fault_pid
+  local fault class message code box tid tids out fault_pid terminate
+  # The program's std::terminate, as an offset into its executable.
+  terminate=$(x86_64-w64-mingw32-nm "$BUILT_PROGRAM" | awk '$3 == "_ZSt9terminatev" {print $1}')
+  [ -n "$terminate" ] || fail "no std::terminate in the program's symbols"
+  terminate=$(printf '%x' $((0x$terminate - 0x$(x86_64-w64-mingw32-objdump -p "$BUILT_PROGRAM" | awk '$1 == "ImageBase" {print $2}'))))
   while read -r fault class code message; do
+    [ "$fault" = terminate ] && fault=at:$terminate
     note "fault: $fault"
     start_stub_service silent
     private_copy_with handler
-    out=$E2E_WORK/fault-thread-$fault.out
+    out=$E2E_WORK/fault-thread-${fault%%:*}.out
     run_updater
     wait_for_stub_requests 1
     DISPLAY=$E2E_DISPLAY wine "$TARNWELL_FAULT_THREAD_EXE" TarnwellUpdater.exe "$fault" >"$out" 2>&1 &
     fault_pid=$!
     box=$(find_window "$HANDLER_BOX_TITLE")
-    screenshot "$box" "fault-$fault-box"
+    screenshot "$box" "fault-${fault%%:*}-box"
+    until grep -q '^started ' "$out"; do running "$fault_pid" || fail "$fault: $(cat "$out")"; sleep 0.1; done
     report_item "exception class" "$class"
     report_item "exception message" "$message"
-    grep -qE '^thread [0-9]+ "[^"]*", where it failed:$' "$REPORT" || fail "$fault: the faulting thread does not come first"
+    grep -A1 -F -- '-- call stacks' "$REPORT" | tail -n1 | grep -qE "^thread $(tr -d '\r' <"$out" | awk '$1 == "started" {print $2}') " ||
+      fail "$fault: the failing thread does not come first: $(grep -A1 -F -- '-- call stacks' "$REPORT")"
     tids=$(tr -d '\r' <"$out" | awk '$1 == "thread" {print $2}')
     [ -n "$tids" ] || fail "$fault: the program's threads were not listed: $(cat "$out")"
     for tid in $tids; do
@@ -305,7 +313,7 @@ case_crash_faults_report_every_thread() {
     grep -q "^exit $(printf '0x%08x' "$code")" <(tr -d '\r' <"$out") ||
       fail "$fault: the process did not end with the exception's code: $(cat "$out")"
     stop_pid "$E2E_STUB_PID"
-    mv "$REPORT" "$E2E_WORK/report-$fault.txt"
+    mv "$REPORT" "$E2E_WORK/report-${fault%%:*}.txt"
     : >"$E2E_WORK/stub.log"
     rm -f "$E2E_WORK/stub.port"
   done <<'FAULTS'
@@ -313,6 +321,7 @@ null     EXCEPTION_ACCESS_VIOLATION    0xc0000005 Access violation at address 0x
 illegal  EXCEPTION_ILLEGAL_INSTRUCTION 0xc000001d Illegal instruction at address 0x[0-9a-f]+
 divide   EXCEPTION_INT_DIVIDE_BY_ZERO  0xc0000094 Integer division by zero at address 0x[0-9a-f]+
 overflow EXCEPTION_STACK_OVERFLOW      0xc00000fd Stack overflow at address 0x[0-9a-f]+
+terminate std::terminate               3          std::terminate was called
 FAULTS
 }
 
