@@ -20,3 +20,21 @@ add_library(CURL::libcurl ALIAS tarnwell_mingw_curl)
 
 # Wide Windows API throughout; nothing from the ANSI forms by accident.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+
+# Debug information that the crash handler can name frames from: Wine's
+# DbgHelp reads DWARF up to version 4, and gcc writes 5 by default.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gdwarf-4>)
+
+# Capstone for the crash handler's disassembly, built for mingw from Debian's
+# source package by tools/build-mingw-capstone.sh; without it the reports
+# say that no disassembly is available.
+set(TARNWELL_MINGW_CAPSTONE "" CACHE PATH "Install prefix of the static Capstone for mingw; empty: none")
+if(NOT TARNWELL_MINGW_CAPSTONE STREQUAL "")
+  if(NOT EXISTS "${TARNWELL_MINGW_CAPSTONE}/lib/libcapstone.a")
+    message(FATAL_ERROR "TARNWELL_MINGW_CAPSTONE must name the prefix that tools/build-mingw-capstone.sh built")
+  endif()
+  add_library(tarnwell_mingw_capstone STATIC IMPORTED)
+  set_target_properties(tarnwell_mingw_capstone PROPERTIES
+    IMPORTED_LOCATION "${TARNWELL_MINGW_CAPSTONE}/lib/libcapstone.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${TARNWELL_MINGW_CAPSTONE}/include")
+endif()

@@ -11,10 +11,12 @@ bash tools/install-deps.sh || exit 1
 jobs=$(nproc)
 status=0
 
-# libcurl for Windows from Debian's curl source, built once and then cached.
+# libcurl and Capstone for Windows from Debian's sources, built once and then cached.
 curl_prefix=$(bash tools/build-mingw-curl.sh) || exit 1
+capstone_prefix=$(bash tools/build-mingw-capstone.sh) || exit 1
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_MINGW_CURL="$curl_prefix" >/dev/null || exit 1
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_MINGW_CURL="$curl_prefix" \
+  -DTARNWELL_MINGW_CAPSTONE="$capstone_prefix" >/dev/null || exit 1
 cmake --build build/win64 -j "$jobs" || exit 1
 
 for config in release sanitize; do

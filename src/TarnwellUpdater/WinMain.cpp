@@ -16,7 +16,7 @@
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
-#include "crash/win32/CrashReport.h"
+#include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
@@ -71,6 +71,8 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
+  // First of all, so that every failure after it is reported.
+  tarnwell::Win32CrashReporter crashReporter;
   const std::vector<std::string> parameters = Parameters();
   const ComApartment com;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
@@ -79,7 +81,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   try {
     RunUpdateCheck(tarnwell::SelectRunMode(parameters));
   } catch (...) {
-    return tarnwell::ReportUnhandledFailure(std::current_exception());
+    return crashReporter.ReportUnhandledException(std::current_exception());
   }
   return EXIT_SUCCESS;
 }

@@ -171,10 +171,188 @@ case_failure_reported() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# The crash handler's cases run a private copy of the program with its
+# handler beside it, or with a stand-in for the handler (what: handler or
+# the path of the stand-in).
+private_copy_with() {
+  cp "$BUILT_PROGRAM" "$E2E_WORK/bin/TarnwellUpdater.exe"
+  if [ "$1" = handler ]; then
+    cp "$(dirname "$BUILT_PROGRAM")/tarnwell-crashhandler.exe" "$E2E_WORK/bin/"
+  else
+    cp "$1" "$E2E_WORK/bin/tarnwell-crashhandler.exe"
+  fi
+  E2E_PROGRAM=$E2E_WORK/bin/TarnwellUpdater.exe
+  REPORT=$E2E_WORK/bin/bugreport.txt
+}
+
+# The handler's box is titled with the program's file name.
+HANDLER_BOX_TITLE='^TarnwellUpdater$'
+
+report_item() {
+  grep -qE "^$1 *: $2\$" "$REPORT" || fail "the report has no \"$1: $2\": $(head -n 12 "$REPORT" 2>/dev/null)"
+}
+
+# The failing thread's frames: the first thread's lines in the call stacks.
+failing_frames() {
+  awk '/^-- call stack/ {on = 1; next} on && /^  0x/ {print; seen = 1; next} on && seen {exit}' "$REPORT"
+}
+
+expect_failing_stack_from_fetch() {
+  failing_frames | head -n1 |
+    grep -qE '  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch$' ||
+    fail "the stack does not start where the exception was thrown: $(failing_frames | head -n3)"
+}
+
+# A download answered with 500: the handler's box once the download dialog
+# is gone, and a report with every section whose stack starts in the
+# program's function that threw, named from its debug information; the
+# same failure in a second run raises that report's count.
+case_crash_service_error_reported() {
+  start_stub_service download500
+  private_copy_with handler
+  local box section
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  sleep 0.5
+  screenshot "$box" crash-box
+  ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^Tarnwell Updater$' >/dev/null ||
+    fail "a workflow dialog is still on screen with the box"
+  report_item "exception class" EIdHTTPProtocolException
+  report_item "exception message" "HTTP/1.1 500 Internal Server Error"
+  report_item count 1
+  report_item date/time "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4}"
+  report_item "callstack crc" "0x[0-9a-f]{8}, 0x[0-9a-f]{8}, 0x[0-9a-f]{8}"
+  expect_failing_stack_from_fetch
+  for section in "call stacks: all threads, the failing one first" "processor registers: " "stack dump: " \
+    "disassembly" "modules: list of loaded modules" "processes: list of running processes" \
+    "hardware: list of installed hardware"; do
+    grep -qF -- "-- $section" "$REPORT" || fail "the report has no section \"$section\""
+  done
+  grep -qE '^0x[0-9a-f]{16}  0x[0-9a-f]{8}  1\.0\.8\.9  .*\\TarnwellUpdater\.exe$' "$REPORT" ||
+    fail "the modules section does not list the program with its version"
+  grep -qE '^[0-9]+  .*\\tarnwell-crashhandler\.exe$' "$REPORT" || fail "the processes section misses the user's own"
+  grep -qE '^processors: [0-9]+ x ' "$REPORT" || fail "the hardware section has no processor"
+  if [ "${TARNWELL_EXPECT_DISASSEMBLY:-0}" = 1 ]; then
+    grep -A1 -E '^-- disassembly: at 0x[0-9a-f]{16} --$' "$REPORT" | tail -n1 | grep -qE '^0x[0-9a-f]{16}  call ' ||
+      fail "no disassembly of the call that threw: $(grep -A2 -- '-- disassembly' "$REPORT")"
+  else
+    grep -qx 'not available: this build has no disassembler' "$REPORT" || fail "the disassembly section says nothing"
+  fi
+  # Real Windows' DbgHelp names nothing: support staff name the frames from the unstripped build.
+  sed -E 's/^(  0x[0-9a-f]+  [^ ]+\+0x[0-9a-f]+).*/\1/' "$REPORT" >"$E2E_WORK/unnamed-report.txt"
+  "$TARNWELL_SYMBOLIZE_REPORT" "$E2E_WORK/unnamed-report.txt" "$BUILT_PROGRAM" >"$E2E_WORK/named-report.txt" ||
+    fail "symbolize-report failed"
+  REPORT=$E2E_WORK/named-report.txt failing_frames | head -n1 |
+    grep -qE '  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch\(' ||
+    fail "symbolize-report did not name the first frame: $(REPORT=$E2E_WORK/named-report.txt failing_frames | head -n2)"
+  press "$box" Return
+  expect_exit 1
+  # The same failure in the next run is merged into the first report.
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  press "$box" Return
+  expect_exit 1
+  report_item count 2
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the repeated failure was not merged: $(grep -E '^(date/time|count)' "$REPORT")"
+}
+
+# A refused connection: the transfer hands its failure back as an
+# exception_ptr and the client rethrows it; the stack is the rethrow's.
+case_crash_rethrown_failure_reported() {
+  SERVICE_URL="http://127.0.0.1:1/downloads/getfile.aspx?md5="
+  private_copy_with handler
+  local box
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  report_item "exception class" EIdSocketError
+  expect_failing_stack_from_fetch
+  press "$box" Return
+  expect_exit 1
+}
+
+# Faults from outside, as a signal would come: a thread started in the
+# running program that faults at once (fault-thread.exe), or that calls the
+# program's std::terminate. Every thread that was there has its stack in the
+# report, the failing one first, and the process ends with the exception's
+# code (wine passes on its low byte), or abort's after std::terminate. A
+# stack overflow is reported from a thread that has stack left.
+case_crash_faults_report_every_thread() {
+  local fault class message code box tid tids out fault_pid terminate
+  # The program's std::terminate, as an offset into its executable.
+  terminate=$(x86_64-w64-mingw32-nm "$BUILT_PROGRAM" | awk '$3 == "_ZSt9terminatev" {print $1}')
+  [ -n "$terminate" ] || fail "no std::terminate in the program's symbols"
+  terminate=$(printf '%x' $((0x$terminate - 0x$(x86_64-w64-mingw32-objdump -p "$BUILT_PROGRAM" | awk '$1 == "ImageBase" {print $2}'))))
+  while read -r fault class code message; do
+    [ "$fault" = terminate ] && fault=at:$terminate
+    note "fault: $fault"
+    start_stub_service silent
+    private_copy_with handler
+    out=$E2E_WORK/fault-thread-${fault%%:*}.out
+    run_updater
+    wait_for_stub_requests 1
+    DISPLAY=$E2E_DISPLAY wine "$TARNWELL_FAULT_THREAD_EXE" TarnwellUpdater.exe "$fault" >"$out" 2>&1 &
+    fault_pid=$!
+    box=$(find_window "$HANDLER_BOX_TITLE")
+    screenshot "$box" "fault-${fault%%:*}-box"
+    until grep -q '^started ' "$out"; do running "$fault_pid" || fail "$fault: $(cat "$out")"; sleep 0.1; done
+    report_item "exception class" "$class"
+    report_item "exception message" "$message"
+    grep -A1 -F -- '-- call stacks' "$REPORT" | tail -n1 | grep -qE "^thread $(tr -d '\r' <"$out" | awk '$1 == "started" {print $2}') " ||
+      fail "$fault: the failing thread does not come first: $(grep -A1 -F -- '-- call stacks' "$REPORT")"
+    tids=$(tr -d '\r' <"$out" | awk '$1 == "thread" {print $2}')
+    [ -n "$tids" ] || fail "$fault: the program's threads were not listed: $(cat "$out")"
+    for tid in $tids; do
+      grep -A1 -E "^(main )?thread $tid " "$REPORT" | tail -n1 | grep -q '^  0x' ||
+        fail "$fault: no stack for thread $tid of [$tids] in the report"
+    done
+    grep -qE '^main thread [0-9]+ ' "$REPORT" || fail "$fault: no main thread in the report"
+    grep -q 'tarnwell::TApplicationData::RequestUpdate' "$REPORT" || fail "$fault: the main thread's query is not in its stack"
+    press "$box" Return
+    expect_exit $((code & 0xff))
+    wait "$fault_pid"
+    grep -q "^exit $(printf '0x%08x' "$code")" <(tr -d '\r' <"$out") ||
+      fail "$fault: the process did not end with the exception's code: $(cat "$out")"
+    stop_pid "$E2E_STUB_PID"
+    mv "$REPORT" "$E2E_WORK/report-${fault%%:*}.txt"
+    : >"$E2E_WORK/stub.log"
+    rm -f "$E2E_WORK/stub.port"
+  done <<'FAULTS'
+null     EXCEPTION_ACCESS_VIOLATION    0xc0000005 Access violation at address 0x0, executing address 0x0
+illegal  EXCEPTION_ILLEGAL_INSTRUCTION 0xc000001d Illegal instruction at address 0x[0-9a-f]+
+divide   EXCEPTION_INT_DIVIDE_BY_ZERO  0xc0000094 Integer division by zero at address 0x[0-9a-f]+
+overflow EXCEPTION_STACK_OVERFLOW      0xc00000fd Stack overflow at address 0x[0-9a-f]+
+terminate std::terminate               3          std::terminate was called
+FAULTS
+}
+
+# A handler that cannot be asked: one that ends at once (fault-thread.exe
+# refuses its arguments), and one that never answers (the program gives up
+# after its bound). The program reports by itself, with its own minimal
+# report and box.
+case_crash_handler_unusable_minimal_report() {
+  local stand_in window
+  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE"; do
+    note "handler: $(basename "$stand_in")"
+    start_stub_service 500
+    private_copy_with "$stand_in"
+    run_updater
+    window=$(find_window '^Tarnwell Updater$')
+    screenshot "$window" "minimal-box-$(basename "$stand_in" .exe)"
+    press "$window" Return
+    expect_exit 1
+    report_item "exception class" EIdHTTPProtocolException
+    grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
+    ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a handler that could not be asked"
+    stop_pid "$E2E_STUB_PID"
+    rm -f "$REPORT" "$E2E_WORK/stub.port"
+  done
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
 e2e_begin "win32-$1" "$2" "$3"
+BUILT_PROGRAM=$2
 prefix_folders
 # A wine session outlives its last program by a few seconds, and a program
 # that joins one started by an earlier test (without a display, or with a

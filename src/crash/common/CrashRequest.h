@@ -19,6 +19,9 @@ enum class BoxFrontEnd : std::uint8_t { NotChosen = 0, Desktop = 1, Terminal = 2
 enum class UserChoice : std::uint8_t { Continue = 1, Restart = 2, Close = 3 };
 
 inline constexpr std::uint32_t kCrashRequestMagic = 0x54524331;  // "TRC1"
+// Windows: the handler first answers that it has taken the request, so that
+// the program can tell a hung handler from a user who takes their time.
+inline constexpr std::uint32_t kCrashTakenMagic = 0x54524354;  // "TCRT"
 inline constexpr std::size_t kMaxThrowFrames = 64;
 inline constexpr std::size_t kRegisterCount = 23;  // x86-64 mcontext gregs
 
@@ -32,6 +35,10 @@ struct CrashRequest {
   std::int32_t signal = 0;
   std::int32_t signalCode = 0;
   std::uint64_t faultAddress = 0;
+  // Windows: the structured exception's code (the process ends with it) and
+  // the exception's first parameter (for an access violation: read, write or execute).
+  std::uint32_t exceptionCode = 0;
+  std::uint64_t exceptionParameter = 0;
   bool hasRegisters = false;
   std::uint64_t registers[kRegisterCount] = {};
   // Exceptions: the return addresses captured when it was thrown, innermost first.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "utils/SafeText.h"
@@ -18,7 +19,21 @@ std::string LocalDateTime() {
   localtime_r(&now, &local);
 #endif
   char text[64];
+#ifdef _WIN32
+  // The Windows runtime's %z is the zone's name: the offset is the
+  // difference between the local and the universal clock.
+  std::tm utc{};
+  gmtime_s(&utc, &now);
+  int days = local.tm_yday - utc.tm_yday;
+  if (days > 1) days = -1;  // across the turn of a year
+  if (days < -1) days = 1;
+  const int east = days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local);
+  std::snprintf(text + length, sizeof text - length, "%c%02d%02d", east < 0 ? '-' : '+', std::abs(east) / 60,
+                std::abs(east) % 60);
+#else
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+#endif
   return text;
 }
 

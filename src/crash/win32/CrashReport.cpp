@@ -79,15 +79,25 @@ std::string Report(const Failure& failure) {
 
 }  // namespace
 
-int ReportUnhandledFailure(std::exception_ptr failure) noexcept {
+void ReportByItself(const std::string& className, const std::string& message,
+                    const std::vector<std::string>& stack) noexcept {
   try {
-    const Failure described = Describe(failure);
+    const Failure described{className, message, stack};
     SaveBugReport(BugReportFolders(ProgramPath(), Win32RegistryView()), std::string(crashsettings::BugRepFile),
                   Report(described), crashsettings::BugRepFileSize);
     const std::wstring text = WideFromText(described.className + ": " + described.message);
     ::MessageBoxW(nullptr, text.c_str(), L"Tarnwell Updater", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   } catch (...) {
     // Nothing more can be told; the exit code still says it failed.
+  }
+}
+
+int ReportUnhandledFailure(std::exception_ptr failure) noexcept {
+  try {
+    const Failure described = Describe(failure);
+    ReportByItself(described.className, described.message, described.stack);
+  } catch (...) {
+    // As above.
   }
   return kFailureExitCode;
 }

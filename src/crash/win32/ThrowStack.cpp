@@ -91,6 +91,17 @@ std::vector<std::string> ThrowStackOf(const void* thrown) {
   return frames;
 }
 
+std::vector<std::uint64_t> ThrowAddressesOf(const void* thrown) {
+  if (thrown == nullptr) return {};
+  const RecordedThrow* record = RecordOf(thrown);
+  if (record == nullptr) return {};
+  std::vector<std::uint64_t> frames;
+  for (USHORT frame = 0; frame < record->count; ++frame) {
+    frames.push_back(reinterpret_cast<std::uintptr_t>(record->frames[frame]));
+  }
+  return frames;
+}
+
 }  // namespace tarnwell
 
 extern "C" {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,8 @@ namespace tarnwell {
 // Recorded by a wrapper of the C++ runtime's throw (linked with
 // -Wl,--wrap=__cxa_throw).
 std::vector<std::string> ThrowStackOf(const void* thrown);
+
+// The same stack as return addresses, for the crash handler to unwind names from.
+std::vector<std::uint64_t> ThrowAddressesOf(const void* thrown);
 
 }  // namespace tarnwell
