@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "crash/common/CrashRequest.h"
+
+namespace tarnwell {
+
+// A request as the handler received it from the socket: bytes from another
+// process, taken only when they are one whole request. The texts come back
+// NUL-terminated whatever was sent.
+std::optional<CrashRequest> CheckedCrashRequest(std::span<const std::byte> received);
+
+}  // namespace tarnwell
