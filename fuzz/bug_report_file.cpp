@@ -85,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "only a repeat of the new report is taken out");
   }
   Require(next + 1 == after.size(), "nothing else is in the file");
+  // A repeat counts up from the report it replaces, whatever that one said.
+  if (merged.added != report) {
+    const auto count = layout::HeaderValue(merged.added, layout::kCount);
+    Require(count && !count->empty() && count->find_first_not_of("0123456789") == std::string::npos &&
+                count->front() != '0' && *count != "1",
+            "a repeat's count is a number above one");
+  }
 
   // A size limit drops the oldest first, and the new report always stays.
   const auto trimmed = tarnwell::MergeBugReport(fileText, report, fileText.size() / 2);
