@@ -11,6 +11,7 @@ packages=(
   libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
   libncurses-dev
   libgtest-dev libgmock-dev
+  clang-14 libfuzzer-14-dev
   nginx tinyproxy curl minisign
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick

@@ -2,7 +2,8 @@
 # Installs what is missing, builds the program for Windows (cross, with
 # mingw-w64) and twice for Linux (plain, and with AddressSanitizer +
 # UndefinedBehaviorSanitizer), and runs every test: the plain build's tests
-# include the Windows build's, under wine.
+# include the Windows build's, under wine. Then the fuzz targets run once over
+# their corpus.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,4 +31,12 @@ for config in release sanitize; do
   echo "== tests: $config build"
   ctest --test-dir "build/$config" --output-on-failure -j "$jobs" --timeout 600 || status=1
 done
+
+# The fuzz targets, built so that they cannot rot, each run once over its
+# corpus (seeds and kept findings); tools/fuzz.sh fuzzes for longer.
+echo "== fuzz targets over their corpus"
+cmake -S . -B build/fuzz -G Ninja -DTARNWELL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || exit 1
+cmake --build build/fuzz -j "$jobs" || exit 1
+ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$jobs" --timeout 120 || status=1
 exit $status

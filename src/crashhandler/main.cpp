@@ -10,18 +10,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "crash/common/BugReportLocation.h"
 #include "crash/common/CrashRequest.h"
+#include "crash/common/CrashRequestCheck.h"
 #include "crash/common/HandlerTimeLimits.h"
 #include "crashhandler/GiveUpTimer.h"
 #include "crashhandler/RequestHandler.h"
@@ -88,16 +92,16 @@ int main(int argc, char* argv[]) {
   const tarnwell::HandlerTimeLimits limits = tarnwell::HandlerTimeLimitsFromEnvironment();
   bool restart = false;
   for (;;) {
-    tarnwell::CrashRequest request;
-    const ssize_t received = recv(socket, &request, sizeof request, 0);
+    // One byte more than a request, so that a longer datagram is not taken cut.
+    std::array<std::byte, sizeof(tarnwell::CrashRequest) + 1> buffer;
+    const ssize_t received = recv(socket, buffer.data(), buffer.size(), 0);
     if (received < 0 && errno == EINTR) continue;
     if (received <= 0) break;  // the program has ended
-    if (received != static_cast<ssize_t>(sizeof request) || request.magic != tarnwell::kCrashRequestMagic) continue;
-    request.classNames[sizeof request.classNames - 1] = '\0';
-    request.message[sizeof request.message - 1] = '\0';
+    const auto request = tarnwell::CheckedCrashRequest(std::span(buffer.data(), static_cast<std::size_t>(received)));
+    if (!request) continue;
     tarnwell::CrashReply reply;
     try {
-      reply.choice = HandleWithinLimits(handler, request, socket, limits.ownLimit);
+      reply.choice = HandleWithinLimits(handler, *request, socket, limits.ownLimit);
     } catch (const std::exception& e) {
       // Out of memory, say: the program then reports the failure itself.
       reply.stage = tarnwell::HandlerStage::Failed;

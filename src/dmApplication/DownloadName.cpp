@@ -23,7 +23,9 @@ bool IsControl(char c) {
 bool IsSafeFileName(const std::string& name) {
   // A dot name would also be hidden from the listing, and so never found again.
   if (name.empty() || name.front() == '.' || name.size() > kLongestName) return false;
-  if (std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || IsControl(c); })) {
+  // ":" cuts the reply like the separators do, and on Windows it would name a
+  // stream of another file or a drive.
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || IsControl(c); })) {
     return false;
   }
   // C1 controls and invisible characters would steer every place that shows

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <deque>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -59,14 +61,20 @@ bool Repeats(const Identity& a, const Identity& b) {
          a.exceptionClass == b.exceptionClass && a.exceptionMessage == b.exceptionMessage;
 }
 
-unsigned CountOf(const std::string& report) {
+// How often the report was seen: a positive decimal number. Anything else in
+// its place (an edited or damaged file) counts as once, so that a repeat never
+// shows fewer than two.
+std::uint64_t CountOf(const std::string& report) {
   const auto text = reportlayout::HeaderValue(report, reportlayout::kCount);
-  if (!text) return 1;
-  try {
-    return static_cast<unsigned>(std::stoul(*text));
-  } catch (...) {
-    return 1;
-  }
+  if (!text || text->empty() || text->front() == '0') return 1;
+  std::uint64_t count = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), count);
+  if (error != std::errc() || end != text->data() + text->size()) return 1;
+  return count;
+}
+
+std::uint64_t CountedOnceMore(std::uint64_t count) {
+  return count == std::numeric_limits<std::uint64_t>::max() ? count : count + 1;
 }
 
 }  // namespace
@@ -78,7 +86,8 @@ MergedBugReports MergeBugReport(const std::string& fileText, const std::string& 
   for (std::string& earlier : SplitBugReports(fileText)) {
     const auto earlierIdentity = IdentityOf(earlier);
     if (identity && earlierIdentity && Repeats(*identity, *earlierIdentity)) {
-      added = reportlayout::WithHeaderValue(added, reportlayout::kCount, std::to_string(CountOf(earlier) + 1));
+      added =
+          reportlayout::WithHeaderValue(added, reportlayout::kCount, std::to_string(CountedOnceMore(CountOf(earlier))));
       continue;
     }
     kept.push_back(std::move(earlier));

@@ -33,6 +33,8 @@ TEST(DownloadName, NamesThatCouldLeaveTheFolderOrNameNoFileAreRefused) {
       "http://host/%2E",                 //
       "http://host/..%2F..%2Fx",         // decoded "/" climbs out
       "http://host/%2E%2E%5Cx",          // decoded "\"
+      "http://host/fw.bin%3Aevil.exe",   // decoded ":": a stream of fw.bin on Windows
+      "http://host/C%3Ax",               // drive-relative on Windows
       "http://host/a%00b",               // zero byte
       "http://host/a%0Ab",               // control character
       "http://host/a%7Fb",               // DEL

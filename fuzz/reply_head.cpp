@@ -1,0 +1,35 @@
+// The status line and headers of a reply, as the HTTP client hands them over
+// line by line, interim 100 replies and trailers included.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCheck.h"
+#include "platform/http/ReplyHead.h"
+
+using tarnwell::ReplyHead;
+using tarnwell::fuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest = tarnwell::fuzz::Bytes(data, size);
+  ReplyHead head;
+  bool ended = false;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    const ReplyHead::Step step = head.AddLine(line);
+    if (step == ReplyHead::Step::Final) {
+      Require(!ended, "only one head ends as the final one");
+      ended = true;
+    }
+    Require(step != ReplyHead::Step::Interim || !head.Complete(), "an interim head starts afresh");
+  }
+  Require(head.Complete() == ended, "complete exactly when the final head ended");
+  Require(!head.ContentLength() || *head.ContentLength() >= 0, "a length is never negative");
+  // A status outside 2xx never passes, and one without a body never claims one.
+  if (head.Status() < 200 || head.Status() > 299) Require(head.Failing(), "a non-2xx status fails");
+  if (head.Status() == 204 || head.Status() == 304 || head.Status() < 200) Require(!head.HasBody(), "no body");
+  if (head.ConflictingLengths()) Require(head.ContentLength().has_value(), "a conflict needs a length");
+  return 0;
+}
