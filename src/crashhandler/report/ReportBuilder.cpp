@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <functional>
-#include <new>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
