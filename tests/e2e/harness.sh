@@ -165,7 +165,10 @@ start_xvfb() {
     display=$((100 + RANDOM % 30000))
     : >"$E2E_WORK/xvfb.display"
     # -displayfd tells us once the display is served.
-    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    # -noreset: by default the server resets when its last client leaves,
+    # and a client connecting during the reset is refused (a program that
+    # could not connect to a display that was served a moment before).
+    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
       3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     deadline=$((SECONDS + 15))

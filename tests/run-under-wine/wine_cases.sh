@@ -257,7 +257,8 @@ case_crash_service_error_reported() {
 }
 
 # A refused connection: the transfer hands its failure back as an
-# exception_ptr and the client rethrows it; the stack is the rethrow's.
+# exception_ptr and the client rethrows it; the stack is the place where the
+# transfer's result became the failure, then the client that rethrew it.
 case_crash_rethrown_failure_reported() {
   SERVICE_URL="http://127.0.0.1:1/downloads/getfile.aspx?md5="
   private_copy_with handler
@@ -265,7 +266,9 @@ case_crash_rethrown_failure_reported() {
   run_updater
   box=$(find_window "$HANDLER_BOX_TITLE")
   report_item "exception class" EIdSocketError
-  expect_failing_stack_from_fetch
+  failing_frames | head -n2 | tr '\n' '|' |
+    grep -qE '^ +0x[0-9a-f]+  TarnwellUpdater\.exe\+0x[0-9a-f]+  TransferFailure\.cpp:[0-9]+  tarnwell::TransferFailure\| +0x[0-9a-f]+  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch\|$' ||
+    fail "the stack does not start where the failure was found: $(failing_frames | head -n3)"
   press "$box" Return
   expect_exit 1
 }
