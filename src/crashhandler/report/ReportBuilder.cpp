@@ -18,6 +18,7 @@
 
 #include "crash/common/CallStackChecksums.h"
 #include "crash/common/CrashSettings.h"
+#include "crash/common/ReportDumps.h"
 #include "crash/common/ReportLayout.h"
 #include "crashhandler/report/Disassembly.h"
 #include "crashhandler/report/ReportSections.h"
@@ -38,12 +39,6 @@ struct Registers {
   std::uint64_t pc = 0;
   std::uint64_t sp = 0;
 };
-
-std::string Hex(std::uint64_t value, int width = 16) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%0*llx", width, static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string OperatingSystem() {
   std::string name = "Linux";
@@ -75,7 +70,7 @@ std::string UserName() {
 }
 
 std::string FrameLine(const StackFrame& frame) {
-  std::string line = "  " + Hex(frame.pc) + "  ";
+  std::string line = "  " + HexAddress(frame.pc) + "  ";
   line += frame.modulePath.empty() ? "?" : std::filesystem::path(frame.modulePath).filename().string();
   if (!frame.sourceFile.empty()) {
     line += "  " + std::filesystem::path(frame.sourceFile).filename().string() + ":" + std::to_string(frame.sourceLine);
@@ -117,35 +112,6 @@ std::optional<Registers> RegistersOf(const CrashRequest& request, const TracedPr
   (void)process;
   return std::nullopt;
 #endif
-}
-
-std::string RegisterLines(const Registers& registers) {
-  std::string text;
-  for (std::size_t i = 0; i < registers.values.size(); ++i) {
-    char item[48];
-    std::snprintf(item, sizeof item, "%-6s %s", registers.values[i].first, Hex(registers.values[i].second).c_str());
-    text += item;
-    text += (i % 4 == 3 || i + 1 == registers.values.size()) ? "\n" : "   ";
-  }
-  return text;
-}
-
-std::string StackDumpLines(const std::vector<std::uint8_t>& bytes, std::uint64_t address) {
-  std::string text;
-  for (std::size_t row = 0; row < bytes.size(); row += 16) {
-    std::string hex;
-    std::string ascii;
-    for (std::size_t i = row; i < row + 16 && i < bytes.size(); ++i) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, "%02x ", bytes[i]);
-      hex += byte;
-      ascii += bytes[i] >= 0x20 && bytes[i] < 0x7f ? static_cast<char>(bytes[i]) : '.';
-    }
-    char line[160];
-    std::snprintf(line, sizeof line, "%s  %-48s %s\n", Hex(address + row).c_str(), hex.c_str(), ascii.c_str());
-    text += line;
-  }
-  return text;
 }
 
 }  // namespace
@@ -276,10 +242,10 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
 
   if (crashsettings::CpuRegs && (registers || !registersUnread.empty())) {
     report += layout::SectionLine("processor registers", threadLabel);
-    report += registers ? RegisterLines(*registers) : CouldNotBeRead(registersUnread);
+    report += registers ? RegisterLines(registers->values) : CouldNotBeRead(registersUnread);
   }
   if (registers && crashsettings::StackDump) {
-    report += layout::SectionLine("stack dump", threadLabel + " from " + Hex(registers->sp));
+    report += layout::SectionLine("stack dump", threadLabel + " from " + HexAddress(registers->sp));
     report +=
         Guarded([&] { return StackDumpLines(process.ReadMemory(registers->sp, kStackDumpBytes), registers->sp); });
   }
@@ -296,7 +262,7 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
       where = registers->pc;
     }
     if (where) {
-      report += layout::SectionLine("disassembly", "at " + Hex(*where));
+      report += layout::SectionLine("disassembly", "at " + HexAddress(*where));
       report += Guarded([&] {
         const std::string code =
             Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction), *where,
