@@ -329,12 +329,14 @@ FAULTS
 }
 
 # A handler that cannot be asked: one that ends at once (fault-thread.exe
-# refuses its arguments), and one that never answers (the program gives up
-# after its bound). The program reports by itself, with its own minimal
-# report and box.
+# refuses its arguments), one that never answers, and one that takes the
+# request and then hangs (the program gives up after its bound, with the
+# limits shortened, and ends the handler). The program reports by itself,
+# with its own minimal report and box.
 case_crash_handler_unusable_minimal_report() {
   local stand_in window
-  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE"; do
+  export TARNWELL_HANDLER_TIMEOUT_MS=3000
+  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE" "$TARNWELL_HANGING_HANDLER_EXE"; do
     note "handler: $(basename "$stand_in")"
     start_stub_service 500
     private_copy_with "$stand_in"
@@ -346,6 +348,9 @@ case_crash_handler_unusable_minimal_report() {
     report_item "exception class" EIdHTTPProtocolException
     grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
     ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a handler that could not be asked"
+    # A stand-in left running would end with the program, leaving its mark.
+    wineserver -w 2>/dev/null || true
+    [ ! -e "$E2E_WORK/bin/outlived-the-program" ] || fail "the hung handler was left running"
     stop_pid "$E2E_STUB_PID"
     rm -f "$REPORT" "$E2E_WORK/stub.port"
   done

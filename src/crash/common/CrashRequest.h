@@ -19,9 +19,6 @@ enum class BoxFrontEnd : std::uint8_t { NotChosen = 0, Desktop = 1, Terminal = 2
 enum class UserChoice : std::uint8_t { Continue = 1, Restart = 2, Close = 3 };
 
 inline constexpr std::uint32_t kCrashRequestMagic = 0x54524331;  // "TRC1"
-// Windows: the handler first answers that it has taken the request, so that
-// the program can tell a hung handler from a user who takes their time.
-inline constexpr std::uint32_t kCrashTakenMagic = 0x54524354;  // "TCRT"
 inline constexpr std::size_t kMaxThrowFrames = 64;
 inline constexpr std::size_t kRegisterCount = 23;  // x86-64 mcontext gregs
 

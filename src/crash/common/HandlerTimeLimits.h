@@ -16,6 +16,7 @@ namespace tarnwell {
 //   ownLimit: the handler's own limit for the same stretch, shorter, because
 //     the program is stopped while its report is built and cannot end the
 //     wait then: a handler that gives up ends itself, which frees the program.
+//     The Windows handler keeps no such limit yet.
 struct HandlerTimeLimits {
   std::chrono::milliseconds received{30000};
   std::chrono::milliseconds boxShown{90000};

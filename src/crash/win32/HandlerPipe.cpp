@@ -8,9 +8,6 @@ namespace tarnwell {
 
 namespace {
 
-// The handler takes a request at once; one that does not within this long
-// is hung or busy elsewhere, and the program reports by itself instead.
-constexpr DWORD kAcknowledgeWithinMs = 10000;
 // A handler that is not running this long after the program's start is not
 // waited for any longer.
 constexpr DWORD kStartWithinMs = 10000;
@@ -28,7 +25,8 @@ std::wstring HandleArgument(HANDLE handle) {
 
 }  // namespace
 
-HandlerPipe::HandlerPipe(std::filesystem::path handler) : path_(std::move(handler)) {
+HandlerPipe::HandlerPipe(std::filesystem::path handler, HandlerTimeLimits limits)
+    : path_(std::move(handler)), limits_(limits) {
   starting_.reset(::CreateThread(nullptr, 0, StartThread, this, 0, nullptr));
   if (!starting_) Start();
 }
@@ -107,8 +105,8 @@ bool HandlerPipe::Write(const void* data, DWORD size) noexcept {
 }
 
 // Anonymous pipes have no timed read: wait until the bytes are there, the
-// handler has ended, or the first byte is late.
-bool HandlerPipe::Read(void* data, DWORD size, DWORD firstByteWithinMs) noexcept {
+// handler has ended, or the time is up.
+bool HandlerPipe::Read(void* data, DWORD size, DWORD withinMs) noexcept {
   const ULONGLONG start = ::GetTickCount64();
   for (;;) {
     DWORD available = 0;
@@ -120,10 +118,31 @@ bool HandlerPipe::Read(void* data, DWORD size, DWORD firstByteWithinMs) noexcept
         return false;
       break;
     }
-    if (available == 0 && firstByteWithinMs != INFINITE && ::GetTickCount64() - start > firstByteWithinMs) return false;
+    if (withinMs != INFINITE && ::GetTickCount64() - start > withinMs) return false;
   }
   DWORD got = 0;
   return ::ReadFile(fromHandler_.get(), data, size, &got, nullptr) && got == size;
+}
+
+std::optional<UserChoice> HandlerPipe::AwaitChoice() noexcept {
+  DWORD withinMs = static_cast<DWORD>(limits_.received.count());
+  for (;;) {
+    CrashReply reply;
+    if (!Read(&reply, sizeof reply, withinMs) || reply.magic != kCrashRequestMagic) break;
+    switch (reply.stage) {
+      case HandlerStage::Received: withinMs = static_cast<DWORD>(limits_.boxShown.count()); continue;
+      case HandlerStage::BoxShown: withinMs = INFINITE; continue;
+      case HandlerStage::Answered: return reply.choice;
+      case HandlerStage::Failed: return std::nullopt;
+    }
+    break;
+  }
+  // Late, ended or out of step: a handler that lost the thread of the
+  // conversation is not asked again, and must not show a box after the
+  // program's own.
+  lost_.store(true);
+  ::TerminateProcess(handler_.get(), 1);
+  return std::nullopt;
 }
 
 std::optional<UserChoice> HandlerPipe::Ask(const CrashRequest& request) noexcept {
@@ -137,13 +156,9 @@ std::optional<UserChoice> HandlerPipe::Ask(const CrashRequest& request) noexcept
     ::Sleep(kPollMs);
   }
   std::optional<UserChoice> choice;
-  CrashReply taken;
-  CrashReply answer;
-  if (Write(&request, sizeof request) && Read(&taken, sizeof taken, kAcknowledgeWithinMs) &&
-      taken.magic == kCrashTakenMagic && Read(&answer, sizeof answer, INFINITE) && answer.magic == kCrashRequestMagic) {
-    choice = answer.choice;
+  if (Write(&request, sizeof request)) {
+    choice = AwaitChoice();
   } else {
-    // A handler that lost the thread of the conversation is not asked again.
     lost_.store(true);
   }
   asking_.store(0);

@@ -138,7 +138,7 @@ void CopyFrames(const std::vector<std::uint64_t>& frames, CrashRequest& request)
 }  // namespace
 
 Win32CrashReporter::Win32CrashReporter()
-    : handler_(ProgramFolder() / kHandlerName),
+    : handler_(ProgramFolder() / kHandlerName, HandlerTimeLimitsFromEnvironment()),
       faultRaised_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       faultReported_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   const auto* image = reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));

@@ -39,7 +39,7 @@ RequestHandler::RequestHandler(HANDLE program, std::filesystem::path programPath
                                std::vector<std::filesystem::path> reportFolders)
     : program_(program), programPath_(std::move(programPath)), reportFolders_(std::move(reportFolders)) {}
 
-UserChoice RequestHandler::Handle(const CrashRequest& request) {
+UserChoice RequestHandler::Handle(const CrashRequest& request, const std::function<void()>& boxShown) {
   const auto& group = ChooseFilterGroup(request.kind == FailureKind::Freeze ? std::vector<std::string>{}
                                                                             : SplitClassNames(request.classNames));
   const std::string title = Expand(crashsettings::TitleBar, "%appname%", programPath_.stem().string());
@@ -61,6 +61,7 @@ UserChoice RequestHandler::Handle(const CrashRequest& request) {
   }
   std::string text = Expand(crashsettings::ExceptMsg, "%exceptMsg%", message);
   if (saved) text += "\n\nThe bug report was saved to:\n" + saved->file.string();
+  boxShown();
   ShowBox(title, text);
   // The full box with its choices comes later; until then the program ends.
   return UserChoice::Close;

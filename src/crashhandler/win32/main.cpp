@@ -58,6 +58,13 @@ bool WriteWhole(HANDLE pipe, const void* data, DWORD size) {
   return ::WriteFile(pipe, data, size, &written, nullptr) && written == size;
 }
 
+bool Tell(HANDLE pipe, tarnwell::HandlerStage stage, tarnwell::UserChoice choice = tarnwell::UserChoice::Close) {
+  tarnwell::CrashReply reply;
+  reply.stage = stage;
+  reply.choice = choice;
+  return WriteWhole(pipe, &reply, sizeof reply);
+}
+
 std::filesystem::path ImagePath(HANDLE process) {
   std::wstring path(32768, L'\0');
   DWORD length = static_cast<DWORD>(path.size());
@@ -104,12 +111,17 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     if (request.magic != tarnwell::kCrashRequestMagic) break;    // out of step: no further word is trusted
     request.classNames[sizeof request.classNames - 1] = '\0';
     request.message[sizeof request.message - 1] = '\0';
-    tarnwell::CrashReply taken;
-    taken.magic = tarnwell::kCrashTakenMagic;
-    if (!WriteWhole(*replies, &taken, sizeof taken)) break;
-    tarnwell::CrashReply reply;
-    reply.choice = handler.Handle(request);
-    if (!WriteWhole(*replies, &reply, sizeof reply)) break;
+    if (!Tell(*replies, tarnwell::HandlerStage::Received)) break;
+    tarnwell::HandlerStage stage = tarnwell::HandlerStage::Answered;
+    tarnwell::UserChoice choice = tarnwell::UserChoice::Close;
+    try {
+      // A program that has gone meanwhile is seen at the next read.
+      choice = handler.Handle(request, [&] { Tell(*replies, tarnwell::HandlerStage::BoxShown); });
+    } catch (...) {
+      // Out of memory, say: the program then reports the failure itself.
+      stage = tarnwell::HandlerStage::Failed;
+    }
+    if (!Tell(*replies, stage, choice)) break;
   }
   return EXIT_SUCCESS;
 }
