@@ -184,16 +184,16 @@ case_signed_download() {
     fail "no record of the accepted signature: $(cat "$FIRMWARE_DIR/../accepted-signature" 2>&1)"
 }
 
-# refused_download MESSAGE: the download is refused with MESSAGE in the
-# handler's box and report, and nothing in the folder changes.
+# refused_download SHOT MESSAGE: the download is refused with MESSAGE in the
+# handler's box (screenshot SHOT) and report, and nothing in the folder changes.
 refused_download() {
   local before box
   before=$(folder_state)
   run_updater
   box=$(find_window "$HANDLER_BOX_TITLE")
-  screenshot "$box" refused-box
+  screenshot "$box" "$1"
   report_item "exception class" EFirmwareVerification
-  report_item "exception message" "The downloaded firmware file could not be verified: $1"
+  report_item "exception message" "The downloaded firmware file could not be verified: $2"
   press "$box" Return
   expect_exit 1
   expect_nothing_changed "$before"
@@ -203,7 +203,7 @@ case_unsigned_download_refused() {
   E2E_PUBLISH_ARGS=(--unsigned)
   setup_newer_available
   private_copy_with handler
-  refused_download "its signature could not be fetched \(EIdHTTPProtocolException: HTTP/1.1 404 Not Found\)"
+  refused_download unsigned-refused-box "its signature could not be fetched \(EIdHTTPProtocolException: HTTP/1.1 404 Not Found\)"
 }
 
 # A file signed before the one accepted last is a rollback.
@@ -214,7 +214,7 @@ case_older_signature_refused() {
   record="timestamp:$(($(date +%s) + 86400))"$'\t'"file:$NEW_NAME"
   mkdir -p "$FIRMWARE_DIR"
   printf '%s\n' "$record" >"$FIRMWARE_DIR/../accepted-signature"
-  refused_download \
+  refused_download older-refused-box \
     "the file was signed before the firmware file accepted last \(timestamp [0-9]+, accepted last [0-9]+\)"
   [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
 }
