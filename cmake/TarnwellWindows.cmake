@@ -5,10 +5,6 @@ set(TARNWELL_MINGW_CURL "" CACHE PATH "Install prefix of the static libcurl for 
 if(NOT EXISTS "${TARNWELL_MINGW_CURL}/lib/libcurl.a")
   message(FATAL_ERROR "TARNWELL_MINGW_CURL must name the prefix that tools/build-mingw-curl.sh built")
 endif()
-if(NOT TARNWELL_UPDATE_KEY STREQUAL "")
-  # Windows has no Ed25519 in CNG, and this program hand-writes no cryptography.
-  message(FATAL_ERROR "A Windows build cannot check firmware signatures; leave TARNWELL_UPDATE_KEY empty")
-endif()
 
 add_library(tarnwell_mingw_curl STATIC IMPORTED)
 set_target_properties(tarnwell_mingw_curl PROPERTIES
@@ -17,6 +13,22 @@ set_target_properties(tarnwell_mingw_curl PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
   INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;secur32;bcrypt;advapi32")
 add_library(CURL::libcurl ALIAS tarnwell_mingw_curl)
+
+# Ed25519 and BLAKE2b-512 for the signature check, which CNG lacks: Debian's
+# libgcrypt-mingw-w64-dev, linked statically so that the program stays one file.
+find_library(TARNWELL_MINGW_GCRYPT libgcrypt.a REQUIRED)
+find_library(TARNWELL_MINGW_GPG_ERROR libgpg-error.a REQUIRED)
+find_path(TARNWELL_MINGW_GCRYPT_INCLUDE gcrypt.h REQUIRED)
+add_library(tarnwell_mingw_gpg_error STATIC IMPORTED)
+set_target_properties(tarnwell_mingw_gpg_error PROPERTIES
+  IMPORTED_LOCATION "${TARNWELL_MINGW_GPG_ERROR}"
+  INTERFACE_LINK_LIBRARIES ws2_32)
+add_library(tarnwell_mingw_gcrypt STATIC IMPORTED)
+set_target_properties(tarnwell_mingw_gcrypt PROPERTIES
+  IMPORTED_LOCATION "${TARNWELL_MINGW_GCRYPT}"
+  INTERFACE_INCLUDE_DIRECTORIES "${TARNWELL_MINGW_GCRYPT_INCLUDE}"
+  INTERFACE_LINK_LIBRARIES tarnwell_mingw_gpg_error)
+add_library(tarnwell::gcrypt ALIAS tarnwell_mingw_gcrypt)
 
 # Wide Windows API throughout; nothing from the ANSI forms by accident.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TarnwellUpdater/BuiltInUpdateKey.h"
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
@@ -53,8 +54,7 @@ class ComApartment {
   bool initialised_;
 };
 
-// The check over Windows' parts. No update key: Windows has no Ed25519 of
-// its own, and the configure refuses one.
+// The check over Windows' parts, trusting the key this build carries.
 void RunUpdateCheck(tarnwell::RunMode mode) {
   using namespace tarnwell;
   Win32DialogFactory dialogs;
@@ -65,7 +65,7 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   TickClock clock;
   Win32MessagePump pump;
   const std::string service = UpdateServiceAddress();
-  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, std::nullopt);
+  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, BuiltInUpdateKey());
 }
 
 }  // namespace

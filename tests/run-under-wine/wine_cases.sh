@@ -171,6 +171,54 @@ case_failure_reported() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# The signature cases run the build that trusts the reference service's demo
+# key, as a private copy with its handler, whose box shows a refusal.
+case_signed_download() {
+  setup_newer_available
+  private_copy_with handler
+  run_updater
+  expect_exit 0
+  expect_only_new_file_launched
+  # What later downloads are measured against: the accepted file's trusted comment.
+  tr -d '\r' <"$FIRMWARE_DIR/../accepted-signature" | grep -qP "^timestamp:\d+\tfile:$NEW_NAME\$" ||
+    fail "no record of the accepted signature: $(cat "$FIRMWARE_DIR/../accepted-signature" 2>&1)"
+}
+
+# refused_download SHOT MESSAGE: the download is refused with MESSAGE in the
+# handler's box (screenshot SHOT) and report, and nothing in the folder changes.
+refused_download() {
+  local before box
+  before=$(folder_state)
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  screenshot "$box" "$1"
+  report_item "exception class" EFirmwareVerification
+  report_item "exception message" "The downloaded firmware file could not be verified: $2"
+  press "$box" Return
+  expect_exit 1
+  expect_nothing_changed "$before"
+}
+
+case_unsigned_download_refused() {
+  E2E_PUBLISH_ARGS=(--unsigned)
+  setup_newer_available
+  private_copy_with handler
+  refused_download unsigned-refused-box "its signature could not be fetched \(EIdHTTPProtocolException: HTTP/1.1 404 Not Found\)"
+}
+
+# A file signed before the one accepted last is a rollback.
+case_older_signature_refused() {
+  setup_newer_available
+  private_copy_with handler
+  local record
+  record="timestamp:$(($(date +%s) + 86400))"$'\t'"file:$NEW_NAME"
+  mkdir -p "$FIRMWARE_DIR"
+  printf '%s\n' "$record" >"$FIRMWARE_DIR/../accepted-signature"
+  refused_download older-refused-box \
+    "the file was signed before the firmware file accepted last \(timestamp [0-9]+, accepted last [0-9]+\)"
+  [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
+}
+
 # The crash handler's cases run a private copy of the program with its
 # handler beside it, or with a stand-in for the handler (what: handler or
 # the path of the stand-in).

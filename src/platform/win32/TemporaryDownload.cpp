@@ -64,9 +64,10 @@ TemporaryDownload TemporaryDownload::Create(const std::string& folder, const std
   for (int attempt = 0;; ++attempt) {
     std::string path = folder + kNamePrefix + RandomSuffix();
     // CREATE_NEW refuses any existing name, a link included, so nothing is
-    // ever written through a link. Hidden: the listing never sees it. No one
-    // else may open it while it is written.
-    const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // ever written through a link. Hidden: the listing never sees it. While
+    // it is open no one else may write, rename or delete it; reading is
+    // shared so that the signature check can read what was written.
+    const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       return TemporaryDownload(reinterpret_cast<NativeFile>(handle), std::move(path), target);

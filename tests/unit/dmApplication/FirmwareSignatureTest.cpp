@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MinisignKey.h"
+#include "SignatureCheck.h"
 #include "TempDir.h"
 #include "dmApplication/FirmwareSignature.h"
 #include "platform/SignatureCrypto.h"
@@ -24,14 +25,11 @@ constexpr const char* kLegacyRefused =
 // Runs the check; "" when it accepts, else the reason after the fixed prefix.
 std::string Outcome(const std::string& key, const std::string& signature, const std::filesystem::path& file,
                     const SignatureBinding& binding) {
-  try {
-    VerifyFirmwareSignature(key, signature, file, binding);
-    return "";
-  } catch (const EFirmwareVerification& e) {
-    EXPECT_EQ(e.ClassName(), "EFirmwareVerification");
-    EXPECT_TRUE(e.Message().starts_with(kPrefix)) << e.Message();
-    return e.Message().substr(std::min(kPrefix.size(), e.Message().size()));
-  }
+  const SignatureVerdict verdict = RunSignatureCheck(key, signature, file, binding);
+  if (verdict.className.empty()) return "";
+  EXPECT_EQ(verdict.className, "EFirmwareVerification") << verdict.message;
+  EXPECT_TRUE(verdict.message.starts_with(kPrefix)) << verdict.message;
+  return verdict.message.substr(std::min(kPrefix.size(), verdict.message.size()));
 }
 
 void ReplaceLine(std::string& text, std::size_t index, const std::function<void(std::string&)>& change) {
