@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "crash/common/CrashRequestCheck.h"
@@ -72,6 +77,24 @@ TEST(CrashRequestCheck, TextsSentWithoutTheirEndComeBackEnded) {
   ASSERT_TRUE(taken.has_value());
   EXPECT_EQ(std::strlen(taken->classNames), sizeof taken->classNames - 1);
   EXPECT_EQ(std::strlen(taken->message), sizeof taken->message - 1);
+}
+
+// The fuzz seeds are requests of this very layout: a field added to the
+// request would otherwise leave the fuzzer only the size check to explore.
+TEST(CrashRequestCheck, TheFuzzSeedsAreRequestsOfThisLayout) {
+  const std::filesystem::path seeds = std::filesystem::path(TARNWELL_SOURCE_DIR) / "fuzz/corpus/crash_request";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.size(), sizeof(CrashRequest)) << entry.path();
+    // A kept finding is refused on purpose; the seeds are taken.
+    if (entry.path().filename().string().starts_with("finding-")) continue;
+    ++seen;
+    const auto bytes = std::as_bytes(std::span(text.data(), text.size()));
+    EXPECT_TRUE(CheckedCrashRequest(bytes).has_value()) << entry.path();
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace
