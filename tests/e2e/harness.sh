@@ -278,6 +278,9 @@ run_updater() {
     "LANG=C.UTF-8"
     "TARNWELL_UPDATE_SERVICE=${SERVICE_URL:-}"
     "TARNWELL_LAUNCH_RECORD=$LAUNCH_RECORD"
+    # No session bus, and none autolaunched: libdbus would fork in a
+    # threaded process, where the sanitizer's allocator can deadlock the child.
+    "DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_WORK/no-session-bus"
   )
   local v
   for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
