@@ -6,11 +6,8 @@
 
 #include <pthread.h>
 
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
-
 #include "crash/common/CrashSettings.h"
+#include "utils/ShorterLimit.h"
 
 namespace tarnwell {
 
@@ -85,13 +82,8 @@ void FreezeWatchdog::Run() {
 
 std::chrono::milliseconds FreezeTimeoutFromEnvironment() {
   const std::chrono::milliseconds standard(crashsettings::FreezeTimeout);
-  const char* text = std::getenv("TARNWELL_FREEZE_TIMEOUT_MS");
-  if (text == nullptr) return standard;
-  std::uint32_t value = 0;
-  const char* end = text + std::strlen(text);
-  const auto [stop, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || stop != end || value == 0 || value >= crashsettings::FreezeTimeout) return standard;
-  return std::chrono::milliseconds(value);
+  return std::chrono::milliseconds(
+      ShorterLimitFromEnvironment("TARNWELL_FREEZE_TIMEOUT_MS", standard.count()).value_or(standard.count()));
 }
 
 }  // namespace tarnwell

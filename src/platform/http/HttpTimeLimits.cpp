@@ -1,20 +1,14 @@
 #include "platform/http/HttpTimeLimits.h"
 
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
+#include "utils/ShorterLimit.h"
 
 namespace tarnwell {
 
 HttpTimeLimits HttpTimeLimitsFromEnvironment() {
   HttpTimeLimits limits;
-  const char* text = std::getenv("TARNWELL_HTTP_STALL_S");
-  if (text == nullptr) return limits;
-  std::chrono::seconds::rep value = 0;
-  const char* end = text + std::strlen(text);
-  const auto [stop, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || stop != end || value <= 0 || value >= limits.stall.count()) return limits;
-  limits.stall = std::chrono::seconds(value);
+  if (const auto value = ShorterLimitFromEnvironment("TARNWELL_HTTP_STALL_S", limits.stall.count())) {
+    limits.stall = std::chrono::seconds(*value);
+  }
   return limits;
 }
 
