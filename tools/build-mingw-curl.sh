@@ -6,6 +6,7 @@
 # Usage: tools/build-mingw-curl.sh [cache folder]
 # Prints the install prefix (holding include/ and lib/libcurl.a) on stdout.
 set -euo pipefail
+. "$(dirname "$0")/debian-source.sh"
 
 cache=${1:-${TARNWELL_CACHE:-/var/cache/tarnwell}}
 version=$(dpkg-query -W -f='${Version}' curl 2>/dev/null || apt-cache policy curl | awk '/Candidate:/ {print $2}')
@@ -18,24 +19,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A private apt configuration that lists the system's own archives as source
-# archives; the system's lists and settings stay as they are.
-mkdir -p "$work/apt/sources" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-for file in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] || continue
-  sed 's/^Types:.*/Types: deb-src/' "$file" >"$work/apt/sources/$(basename "$file")"
-done
-apt_options=(
-  -o "Dir::Etc::SourceList=/dev/null"
-  -o "Dir::Etc::SourceParts=$work/apt/sources"
-  -o "Dir::State::Lists=$work/apt/lists"
-  -o "Dir::Cache=$work/apt/cache"
-  -o "APT::Sandbox::User=root"
-)
-apt-get "${apt_options[@]}" update -qq >&2
-(cd "$work" && apt-get "${apt_options[@]}" source -qq "curl=$version" >&2)
-source_dir=$(find "$work" -maxdepth 1 -type d -name 'curl-*' | head -n 1)
-[ -n "$source_dir" ] || { echo "no curl source unpacked" >&2; exit 1; }
+source_dir=$(unpack_debian_source "$work" curl "$version")
 
 host=x86_64-w64-mingw32
 cd "$source_dir"
