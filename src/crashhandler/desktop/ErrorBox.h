@@ -52,6 +52,9 @@ void PrepareFailureBox(QMessageBox& box, const QString& title, const QString& me
 class PleaseWaitBox : public QDialog {
  public:
   explicit PleaseWaitBox(QWidget* parent = nullptr);
+
+ protected:
+  void reject() override {}  // nothing to cancel: the report is built either way
 };
 
 }  // namespace tarnwell
