@@ -90,6 +90,7 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
 
   reportView_ = new QPlainTextEdit(report, this);
   reportView_->setObjectName(QStringLiteral("reportView"));
+  reportView_->setAccessibleName(QStringLiteral("Bug Report"));
   reportView_->setReadOnly(true);
   reportView_->setLineWrapMode(QPlainTextEdit::NoWrap);
   reportView_->setFont(QFont(QStringLiteral("monospace")));
@@ -166,6 +167,7 @@ PleaseWaitBox::PleaseWaitBox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("pleaseWaitBox"));
   setWindowTitle(Q(crashsettings::PlWaitBoxTitle));
   setWindowFlag(Qt::WindowCloseButtonHint, false);
+  setAccessibleDescription(Q(crashsettings::PlWaitBoxText));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(Q(crashsettings::PlWaitBoxText), this));
   layout->setSizeConstraint(QLayout::SetFixedSize);

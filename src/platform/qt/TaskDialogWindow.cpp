@@ -52,6 +52,7 @@ TaskDialogWindow::TaskDialogWindow(const TaskDialogSettings& settings, TaskDialo
     : listener_(&listener) {
   setObjectName("taskDialog");
   setWindowTitle(ToQt(settings.Title));
+  setAccessibleDescription(ToQt(settings.Content));  // what a screen reader says as the window opens
   if (settings.MainIcon != TaskDialogIcon::None) setWindowIcon(style()->standardIcon(PixmapFor(settings.MainIcon)));
 
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
