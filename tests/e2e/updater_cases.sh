@@ -540,18 +540,6 @@ case_no_handler_minimal_report() {
   failing_stack | grep -q 'tarnwell-updater' || fail "the minimal report has no stack: $(cat "$BUG_REPORT")"
 }
 
-# find_next_window TITLE_REGEX OLD_ID: like find_window, but not OLD_ID
-# (an assistant's forms share their title; the next one replaces the last).
-find_next_window() {
-  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S)) id
-  while :; do
-    id=$(DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$2" | head -n1 || true)
-    [ -z "$id" ] || { echo "$id"; return 0; }
-    ((SECONDS < deadline)) || fail "no new window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
-    sleep 0.1
-  done
-}
-
 # type_into WINDOW TEXT: types text into the window's focused field.
 type_into() {
   DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
