@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a screen reader hears of each dialog, read through the accessibility
 # bus (AT-SPI) under Xvfb: every dialog alone from the dialog gallery, and the
-# updater's own download announcing its progress.
+# updater's own download announcing its progress. And the crash box on a
+# small screen.
 #
 #   accessibility_cases.sh CASE PROGRAM ARTEFACTS_DIR
 # Each listing has a line per object: role | name | description | states |
@@ -12,7 +13,7 @@ launched_path() { printf '%s/%s' "$FIRMWARE_DIR" "$1"; }
 readonly PROBE=$E2E_SOURCE_DIR/atspi_probe.py
 
 probe() {
-  DBUS_SESSION_BUS_ADDRESS=$E2E_SESSION_BUS exec /usr/bin/python3 "$PROBE" "$@"
+  DBUS_SESSION_BUS_ADDRESS=$E2E_SESSION_BUS /usr/bin/python3 "$PROBE" "$@"
 }
 
 # expect_heard TITLE [UNTIL]: the listing of the window titled TITLE (once a
@@ -31,7 +32,7 @@ show() {
   start_accessibility_bus
   run_updater "$1"
   WINDOW=$(find_window "^$2\$")
-  screenshot "$WINDOW" "screen-reader-$1"
+  screenshot "$WINDOW" "$E2E_NAME"
 }
 
 # The expander tells whether it is expanded; expanded, the time remaining shows.
@@ -202,6 +203,32 @@ EOF
   expect_exit 0
 }
 
+# On a screen 640 by 480 the box's six buttons wrap, and the box stays on
+# the screen, also once it shows the report.
+readonly SMALL_SCREEN=640x480x24
+case_full_box_fits_a_small_screen() {
+  show full-box tarnwell-updater
+  expect_on_screen "$WINDOW" 640 480
+  press "$WINDOW" shift+Tab
+  press "$WINDOW" Return
+  probe tree tarnwell-updater "$E2E_WINDOW_TIMEOUT_S" '^text \| Bug Report \|  \|  \| $' >/dev/null ||
+    fail "the report did not show"
+  expect_on_screen "$WINDOW" 640 480
+  DISPLAY=$E2E_DISPLAY timeout 20 import -window root "$E2E_ARTEFACTS/small-screen-full-box-report.png" ||
+    fail "no picture of the screen"
+  press "$WINDOW" Escape
+  expect_exit 0
+}
+
+# expect_on_screen WINDOW WIDTH HEIGHT: the whole window lies on a screen of
+# that size.
+expect_on_screen() {
+  local X Y WIDTH HEIGHT
+  eval "$(DISPLAY=$E2E_DISPLAY xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  ((X >= 0 && Y >= 0 && X + WIDTH <= $2 && Y + HEIGHT <= $3)) ||
+    fail "the window (${WIDTH}x$HEIGHT at $X,$Y) leaves the $2x$3 screen"
+}
+
 # (The updater.) A download announces its progress at each refresh of the
 # dialog and no more often: at most one announcement a second of the run
 # (and one for the bar's reset as the dialog closes), and what a reader reads
@@ -210,7 +237,8 @@ case_progress_announced_once_a_second() {
   setup_newer_available --limit-rate 256k
   start_accessibility_bus
   local listener started elapsed announced
-  probe values "$E2E_WORK/values.txt" "$E2E_WORK/values.ready" 2>"$E2E_WORK/listener.log" &
+  DBUS_SESSION_BUS_ADDRESS=$E2E_SESSION_BUS /usr/bin/python3 "$PROBE" values "$E2E_WORK/values.txt" \
+    "$E2E_WORK/values.ready" 2>"$E2E_WORK/listener.log" &
   listener=$!
   E2E_HELPER_PIDS+=("$listener")
   local deadline=$((SECONDS + 15))
@@ -236,6 +264,7 @@ case_progress_announced_once_a_second() {
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
+[[ $1 != *small_screen ]] || E2E_SCREEN=$SMALL_SCREEN
 e2e_begin "$1" "$2" "$3"
 "case_$1"
 e2e_pass

@@ -14,6 +14,8 @@ readonly E2E_SUPPORT_DIR=$E2E_SOURCE_DIR/../support
 readonly E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
 readonly E2E_WINDOW_TIMEOUT_S=$((${E2E_WINDOW_TIMEOUT_S:-30} * E2E_TIME_SCALE))
 readonly E2E_PROGRAM_TIMEOUT_S=$((90 * E2E_TIME_SCALE))
+# The screen Xvfb gives the case.
+E2E_SCREEN=${E2E_SCREEN:-1280x1024x24}
 
 E2E_NAME=""
 E2E_WORK=""
@@ -171,7 +173,7 @@ start_xvfb() {
     # -noreset: by default the server resets when its last client leaves,
     # and a client connecting during the reset is refused (a program that
     # could not connect to a display that was served a moment before).
-    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    Xvfb ":$display" -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
       3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     deadline=$((SECONDS + 15))

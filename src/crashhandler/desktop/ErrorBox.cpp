@@ -102,11 +102,7 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
 
   if (send) connect(send, &QPushButton::clicked, this, &ErrorBox::MailReport);
   if (save) connect(save, &QPushButton::clicked, this, &ErrorBox::SaveReport);
-  if (show)
-    connect(show, &QPushButton::clicked, this, [this] {
-      reportView_->setVisible(true);
-      QDialog::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    });
+  if (show) connect(show, &QPushButton::clicked, this, &ErrorBox::ShowReport);
   if (cont) connect(cont, &QPushButton::clicked, this, [this] { End(UserChoice::Continue); });
   if (restart) connect(restart, &QPushButton::clicked, this, [this] { End(UserChoice::Restart); });
   if (close) connect(close, &QPushButton::clicked, this, [this] { End(UserChoice::Close); });
@@ -117,6 +113,20 @@ ErrorBox::ErrorBox(const QString& title, const QString& message, const QString& 
     cont->setFocus();
   }
   focused_ = cont;
+}
+
+void ErrorBox::ShowReport() {
+  reportView_->setVisible(true);
+  QDialog::layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+  // The box grows where it stands; it must not grow off its screen.
+  adjustSize();
+  const QRect room = screen()->availableGeometry();
+  QRect frame = frameGeometry();
+  frame.moveRight(std::min(frame.right(), room.right()));
+  frame.moveBottom(std::min(frame.bottom(), room.bottom()));
+  frame.moveLeft(std::max(frame.left(), room.left()));
+  frame.moveTop(std::max(frame.top(), room.top()));
+  move(frame.topLeft());
 }
 
 // Back from an assistant, the box is as it opened: FocusedBtn has the focus.

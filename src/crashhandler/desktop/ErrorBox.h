@@ -29,6 +29,7 @@ class ErrorBox : public QDialog {
 
  private:
   void End(UserChoice choice);
+  void ShowReport();
   void SaveReport();
   void MailReport();
   void RestoreFocus();
