@@ -229,6 +229,28 @@ expect_on_screen() {
     fail "the window (${WIDTH}x$HEIGHT at $X,$Y) leaves the $2x$3 screen"
 }
 
+# (The updater.) Its crash handler's box, a process of its own, is heard too.
+case_screen_reader_crash_handler_box() {
+  start_stub_service 500
+  start_accessibility_bus
+  run_updater
+  WINDOW=$(find_window '^tarnwell-updater$')
+  expect_heard tarnwell-updater <<'EOF'
+dialog | tarnwell-updater | HTTP/1.1 500 Internal Server Error |  | 
+image |  |  |  | 
+label | HTTP/1.1 500 Internal Server Error |  |  | 
+push button | Mail Bug Report |  |  | 
+push button | Save Bug Report |  |  | 
+push button | Show Bug Report |  |  | 
+push button | Continue Application |  | focused default | 
+push button | Restart Application |  |  | 
+push button | Close Application |  |  | 
+text | Bug Report |  | hidden | 
+EOF
+  press "$WINDOW" Return
+  expect_exit 1
+}
+
 # (The updater.) A download announces its progress at each refresh of the
 # dialog and no more often: at most one announcement a second of the run
 # (and one for the bar's reset as the dialog closes), and what a reader reads
