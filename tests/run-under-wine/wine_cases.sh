@@ -219,6 +219,76 @@ case_older_signature_refused() {
   [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
 }
 
+# The installer: msiexec installs for this user alone, under
+# %LOCALAPPDATA%\Programs, with a Start menu entry, the uninstall entry and
+# the daily silent check; the installed program then runs an update end to
+# end; msiexec /x takes all of it away again but the firmware folder.
+# TARNWELL_MSI names the package, TARNWELL_QUERY_TASK_EXE the tool that looks
+# up the user's task, TARNWELL_EXPECT_VERSION the project's version.
+case_msi_install_run_uninstall() {
+  local user msi log product installed menu_entry task entry key
+  # The installer's wine session is the one the installed program joins later: it needs the display.
+  export DISPLAY=$E2E_DISPLAY
+  user=$(id -un)
+  msi=$(winepath -w "$TARNWELL_MSI")
+  log=$(winepath -w "$E2E_WORK/msiexec.log")
+  installed="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Tarnwell Updater"
+  menu_entry="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwell Updater.lnk"
+  task="Tarnwell Updater daily check "
+  product=$(msiinfo export "$TARNWELL_MSI" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" {print $2}')
+  [ -n "$product" ] || fail "no product code in the package"
+  # Wine keeps a per-user product's entry in the machine's part; Windows in the user's.
+  uninstall_entry() {
+    for key in HKCU HKLM; do
+      wine reg query "$key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" 2>/dev/null | tr -d '\r' &&
+        return 0
+    done
+    return 1
+  }
+  # task_state: present (its definition in task.txt) or absent.
+  task_state() {
+    local status=0
+    wine "$TARNWELL_QUERY_TASK_EXE" "$task" >"$E2E_WORK/task.txt" 2>&1 || status=$?
+    case $status in
+      0) echo present ;;
+      3) echo absent ;;
+      *) fail "the Task Scheduler could not be asked: $(cat "$E2E_WORK/task.txt")" ;;
+    esac
+  }
+  [ "$(task_state)" = absent ] || fail "the prefix already has the daily check"
+
+  wine msiexec /i "$msi" /qn /l*v "$log" || fail "the installation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ -f "$installed/TarnwellUpdater.exe" ] && [ -f "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program and its crash handler are not installed side by side: $(ls -la "$installed" 2>&1)"
+  # A shell link names its target by the path's parts, and its working folder whole.
+  strings -e l "$menu_entry" 2>/dev/null | tr '\n' '|' |
+    grep -qF '|Programs|Tarnwell Updater|TarnwellUpdater.exe|' ||
+    fail "no Start menu entry for the program: $(strings -e l "$menu_entry" 2>&1 | tr '\n' '|')"
+  entry=$(uninstall_entry) || fail "no uninstall entry for $product"
+  grep -qE "DisplayVersion +REG_SZ +$TARNWELL_EXPECT_VERSION\$" <<<"$entry" || fail "the uninstall entry has no version: $entry"
+  grep -qE 'Publisher +REG_SZ +Dolvin$' <<<"$entry" || fail "the uninstall entry has no publisher: $entry"
+  [ "$(task_state)" = present ] || fail "no daily check: $(cat "$E2E_WORK/task.txt")"
+  # Wine's scheduler keeps a task's settings but not its trigger and action.
+  grep -q '<StartWhenAvailable>true</StartWhenAvailable>' "$E2E_WORK/task.txt" ||
+    fail "the daily check does not catch up a missed start: $(cat "$E2E_WORK/task.txt")"
+
+  setup_newer_available
+  E2E_PROGRAM=$installed/TarnwellUpdater.exe
+  run_updater
+  find_window '^Tarnwell Updater$' >/dev/null
+  expect_exit 0
+  expect_only_new_file_launched
+
+  wine msiexec /x "$msi" /qn /l*v "$log" || fail "the uninstallation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ ! -e "$installed/TarnwellUpdater.exe" ] && [ ! -e "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program is still there: $(ls -la "$installed")"
+  [ ! -e "$menu_entry" ] || fail "the Start menu entry is still there"
+  ! uninstall_entry >/dev/null || fail "the uninstall entry is still there"
+  [ "$(task_state)" = absent ] || fail "the daily check is still there: $(cat "$E2E_WORK/task.txt")"
+  [ "$(folder_state)" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
+    fail "the uninstallation touched the firmware folder: $(folder_state)"
+}
+
 # The crash handler's cases run a private copy of the program with its
 # handler beside it, or with a stand-in for the handler (what: handler or
 # the path of the stand-in).
