@@ -219,6 +219,83 @@ case_older_signature_refused() {
   [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
 }
 
+# The download dialog and the "already downloaded" dialog at 100 %, 150 % and
+# 200 % (the prefix's LogPixels), drawn by the program's own window code with
+# its manifest (TARNWELL_DIALOG_LAYOUT_EXE): every control's text fits its
+# rectangle, measured in the control's own font, and each screenshot is about
+# 1.5 and 2 times the size of the one at 100 %. Then at 100 % a window told
+# that its screen changed to 200 % lays out as at 200 %.
+case_dialogs_at_dpi() {
+  local dpi design
+  declare -gA DIALOG_SIZE=()
+  # Wine treats every program as per-monitor aware, so the program's manifest is read here.
+  grep -aq '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2' "$BUILT_PROGRAM" ||
+    fail "the program's manifest does not ask for per-monitor DPI awareness (PerMonitorV2)"
+  trap 'dpi_cleanup' EXIT
+  for dpi in 96 144 192; do
+    set_log_pixels "$dpi"
+    for design in download exists; do show_dialog "$design" "$dpi"; done
+  done
+  set_log_pixels 96
+  show_dialog download 96-moved-to-192 192
+  for design in download exists; do
+    expect_scaled "$design" 144 1.5
+    expect_scaled "$design" 192 2
+  done
+  expect_scaled download 96-moved-to-192 2
+}
+
+# The prefix goes back to 100 % for the cases after this one, whatever happened.
+dpi_cleanup() {
+  local status=$?
+  set_log_pixels 96 2>/dev/null || true
+  (exit "$status")
+  e2e_cleanup
+}
+
+# set_log_pixels DPI: the prefix's screen DPI, which a new wine session reads.
+set_log_pixels() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  DISPLAY=$E2E_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null ||
+    fail "could not set the prefix's DPI to $1"
+}
+
+# show_dialog DESIGN LABEL [DPI]: the dialog shown (told of a change to DPI),
+# its report checked, its screenshot taken and its size kept, then closed by Esc.
+show_dialog() {
+  local report=$E2E_WORK/layout-$1-$2.txt pid window deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_DIALOG_LAYOUT_EXE" "$1" ${3:+"$3"} >"$report.raw" 2>"$E2E_WORK/layout.err" &
+  pid=$!
+  until tr -d '\r' <"$report.raw" >"$report" && grep -qx ready "$report"; do
+    running "$pid" || fail "$1 at $2: the dialog ended early: $(cat "$report" "$E2E_WORK/layout.err")"
+    ((SECONDS < deadline)) || fail "$1 at $2: no report within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
+  window=$(find_window '^Tarnwell Updater$')
+  screenshot "$window" "dialog-$1-$2"
+  cp "$report" "$E2E_ARTEFACTS/dialog-$1-$2.txt"
+  grep -qx 'awareness per-monitor' "$report" || fail "$1 at $2: not per-monitor DPI aware: $(head -n1 "$report")"
+  [ -n "${3:-}" ] || grep -qx "dpi $2" "$report" || fail "$1 at $2: the window is at $(grep '^dpi' "$report")"
+  [ "$(grep -c '^control ' "$report")" -ge 6 ] || fail "$1 at $2: too few controls measured: $(cat "$report")"
+  ! grep -q ' CLIPPED ' "$report" || fail "$1 at $2: clipped: $(grep ' CLIPPED ' "$report")"
+  DIALOG_SIZE[$1-$2]=$(identify -format '%w %h' "$E2E_ARTEFACTS/dialog-$1-$2.png")
+  press "$window" Escape
+  wait "$pid" || fail "$1 at $2: the dialog failed: $(cat "$E2E_WORK/layout.err")"
+}
+
+# expect_scaled DESIGN LABEL FACTOR: its screenshot is about FACTOR times the
+# one at 96 DPI: the width within 8 %, the height within 15 %, as text lines
+# round to whole pixels and wine's command links keep a padding of fixed pixels.
+expect_scaled() {
+  awk -v base="${DIALOG_SIZE[$1-96]}" -v size="${DIALOG_SIZE[$1-$2]}" -v factor="$3" 'BEGIN {
+    split(base, b, " "); split(size, s, " ")
+    if (s[1] / b[1] < factor * 0.92 || s[1] / b[1] > factor * 1.08) exit 1
+    if (s[2] / b[2] < factor * 0.85 || s[2] / b[2] > factor * 1.15) exit 1
+  }' || fail "$1 at $2 is ${DIALOG_SIZE[$1-$2]}, at 96 DPI ${DIALOG_SIZE[$1-96]}: not $3 times"
+  note "$1 at $2: ${DIALOG_SIZE[$1-$2]} against ${DIALOG_SIZE[$1-96]} at 96 DPI"
+}
+
 # The installer: msiexec installs for this user alone, under
 # %LOCALAPPDATA%\Programs, with a Start menu entry, the uninstall entry and
 # the daily silent check; the installed program then runs an update end to
