@@ -44,13 +44,16 @@ foreach(target TarnwellUpdater tarnwell-crashhandler)
 endforeach()
 
 find_program(TARNWELL_WIXL wixl REQUIRED)
+# Windows Installer compares the first three fields of a version only.
+math(EXPR next_patch "${PROJECT_VERSION_PATCH} + 1")
+set(next_build ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${next_patch})
 set(wxs ${PROJECT_SOURCE_DIR}/data/windows/TarnwellUpdater.wxs)
 set(msi_name TarnwellUpdater-${PROJECT_VERSION}-x64.msi)
 set(unsigned_msi ${staging_dir}/${msi_name})
 set(TARNWELL_MSI ${package_dir}/${msi_name})
 tarnwell_sign_or_copy(sign ${unsigned_msi} ${TARNWELL_MSI})
 add_custom_command(OUTPUT ${TARNWELL_MSI}
-  COMMAND ${TARNWELL_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -o ${unsigned_msi} ${wxs}
+  COMMAND ${TARNWELL_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D NextBuild=${next_build} -o ${unsigned_msi} ${wxs}
   ${sign}
   WORKING_DIRECTORY ${package_dir}
   DEPENDS ${shipped} ${wxs} ${signing_inputs}
