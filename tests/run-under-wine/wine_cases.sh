@@ -37,7 +37,7 @@ start_program() {
 # session (the program then reports "Cannot create the dialog window" and
 # ends at once). That is wine's, not the program's: start it once more.
 run_updater() {
-  local report=$E2E_WORK/bin/bugreport.txt deadline
+  local report=${PROGRAM_BUG_REPORT:-$E2E_WORK/bin/bugreport.txt} deadline
   start_program "$@"
   deadline=$((SECONDS + 10))
   while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
@@ -351,6 +351,7 @@ case_msi_install_run_uninstall() {
 
   setup_newer_available
   E2E_PROGRAM=$installed/TarnwellUpdater.exe
+  PROGRAM_BUG_REPORT=$installed/bugreport.txt
   run_updater
   find_window '^Tarnwell Updater$' >/dev/null
   expect_exit 0
