@@ -37,7 +37,7 @@ start_program() {
 # session (the program then reports "Cannot create the dialog window" and
 # ends at once). That is wine's, not the program's: start it once more.
 run_updater() {
-  local report=$E2E_WORK/bin/bugreport.txt deadline
+  local report=${PROGRAM_BUG_REPORT:-$E2E_WORK/bin/bugreport.txt} deadline
   start_program "$@"
   deadline=$((SECONDS + 10))
   while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
@@ -217,6 +217,154 @@ case_older_signature_refused() {
   refused_download older-refused-box \
     "the file was signed before the firmware file accepted last \(timestamp [0-9]+, accepted last [0-9]+\)"
   [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
+}
+
+# The download dialog and the "already downloaded" dialog at 100 %, 150 % and
+# 200 % (the prefix's LogPixels), drawn by the program's own window code with
+# its manifest (TARNWELL_DIALOG_LAYOUT_EXE): every control's text fits its
+# rectangle, measured in the control's own font, and each screenshot is about
+# 1.5 and 2 times the size of the one at 100 %. Then at 100 % a window told
+# that its screen changed to 200 % lays out as at 200 %.
+case_dialogs_at_dpi() {
+  local dpi design
+  declare -gA DIALOG_SIZE=()
+  # Wine treats every program as per-monitor aware, so the program's manifest is read here.
+  grep -aq '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2' "$BUILT_PROGRAM" ||
+    fail "the program's manifest does not ask for per-monitor DPI awareness (PerMonitorV2)"
+  trap 'dpi_cleanup' EXIT
+  for dpi in 96 144 192; do
+    set_log_pixels "$dpi"
+    for design in download exists; do show_dialog "$design" "$dpi"; done
+  done
+  set_log_pixels 96
+  show_dialog download 96-moved-to-192 192
+  for design in download exists; do
+    expect_scaled "$design" 144 1.5
+    expect_scaled "$design" 192 2
+  done
+  expect_scaled download 96-moved-to-192 2
+}
+
+# The prefix goes back to 100 % for the cases after this one, whatever happened.
+dpi_cleanup() {
+  local status=$?
+  set_log_pixels 96 2>/dev/null || true
+  (exit "$status")
+  e2e_cleanup
+}
+
+# set_log_pixels DPI: the prefix's screen DPI, which a new wine session reads.
+set_log_pixels() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  DISPLAY=$E2E_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null ||
+    fail "could not set the prefix's DPI to $1"
+}
+
+# show_dialog DESIGN LABEL [DPI]: the dialog shown (told of a change to DPI),
+# its report checked, its screenshot taken and its size kept, then closed by Esc.
+show_dialog() {
+  local report=$E2E_WORK/layout-$1-$2.txt pid window deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_DIALOG_LAYOUT_EXE" "$1" ${3:+"$3"} >"$report.raw" 2>"$E2E_WORK/layout.err" &
+  pid=$!
+  until tr -d '\r' <"$report.raw" >"$report" && grep -qx ready "$report"; do
+    running "$pid" || fail "$1 at $2: the dialog ended early: $(cat "$report" "$E2E_WORK/layout.err")"
+    ((SECONDS < deadline)) || fail "$1 at $2: no report within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
+  window=$(find_window '^Tarnwell Updater$')
+  screenshot "$window" "dialog-$1-$2"
+  cp "$report" "$E2E_ARTEFACTS/dialog-$1-$2.txt"
+  grep -qx 'awareness per-monitor' "$report" || fail "$1 at $2: not per-monitor DPI aware: $(head -n1 "$report")"
+  [ -n "${3:-}" ] || grep -qx "dpi $2" "$report" || fail "$1 at $2: the window is at $(grep '^dpi' "$report")"
+  [ "$(grep -c '^control ' "$report")" -ge 6 ] || fail "$1 at $2: too few controls measured: $(cat "$report")"
+  ! grep -q ' CLIPPED ' "$report" || fail "$1 at $2: clipped: $(grep ' CLIPPED ' "$report")"
+  DIALOG_SIZE[$1-$2]=$(identify -format '%w %h' "$E2E_ARTEFACTS/dialog-$1-$2.png")
+  press "$window" Escape
+  wait "$pid" || fail "$1 at $2: the dialog failed: $(cat "$E2E_WORK/layout.err")"
+}
+
+# expect_scaled DESIGN LABEL FACTOR: its screenshot is about FACTOR times the
+# one at 96 DPI: the width within 8 %, the height within 15 %, as text lines
+# round to whole pixels and wine's command links keep a padding of fixed pixels.
+expect_scaled() {
+  awk -v base="${DIALOG_SIZE[$1-96]}" -v size="${DIALOG_SIZE[$1-$2]}" -v factor="$3" 'BEGIN {
+    split(base, b, " "); split(size, s, " ")
+    if (s[1] / b[1] < factor * 0.92 || s[1] / b[1] > factor * 1.08) exit 1
+    if (s[2] / b[2] < factor * 0.85 || s[2] / b[2] > factor * 1.15) exit 1
+  }' || fail "$1 at $2 is ${DIALOG_SIZE[$1-$2]}, at 96 DPI ${DIALOG_SIZE[$1-96]}: not $3 times"
+  note "$1 at $2: ${DIALOG_SIZE[$1-$2]} against ${DIALOG_SIZE[$1-96]} at 96 DPI"
+}
+
+# The installer: msiexec installs for this user alone, under
+# %LOCALAPPDATA%\Programs, with a Start menu entry, the uninstall entry and
+# the daily silent check; the installed program then runs an update end to
+# end; msiexec /x takes all of it away again but the firmware folder.
+# TARNWELL_MSI names the package, TARNWELL_QUERY_TASK_EXE the tool that looks
+# up the user's task, TARNWELL_EXPECT_VERSION the project's version.
+case_msi_install_run_uninstall() {
+  local user msi log product installed menu_entry task entry key
+  # The installer's wine session is the one the installed program joins later: it needs the display.
+  export DISPLAY=$E2E_DISPLAY
+  user=$(id -un)
+  msi=$(winepath -w "$TARNWELL_MSI")
+  log=$(winepath -w "$E2E_WORK/msiexec.log")
+  installed="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Tarnwell Updater"
+  menu_entry="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwell Updater.lnk"
+  task="Tarnwell Updater daily check "
+  product=$(msiinfo export "$TARNWELL_MSI" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" {print $2}')
+  [ -n "$product" ] || fail "no product code in the package"
+  # Wine keeps a per-user product's entry in the machine's part; Windows in the user's.
+  uninstall_entry() {
+    for key in HKCU HKLM; do
+      wine reg query "$key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" 2>/dev/null | tr -d '\r' &&
+        return 0
+    done
+    return 1
+  }
+  # task_state: present (its definition in task.txt) or absent.
+  task_state() {
+    local status=0
+    wine "$TARNWELL_QUERY_TASK_EXE" "$task" >"$E2E_WORK/task.txt" 2>&1 || status=$?
+    case $status in
+      0) echo present ;;
+      3) echo absent ;;
+      *) fail "the Task Scheduler could not be asked: $(cat "$E2E_WORK/task.txt")" ;;
+    esac
+  }
+  [ "$(task_state)" = absent ] || fail "the prefix already has the daily check"
+
+  wine msiexec /i "$msi" /qn /l*v "$log" || fail "the installation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ -f "$installed/TarnwellUpdater.exe" ] && [ -f "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program and its crash handler are not installed side by side: $(ls -la "$installed" 2>&1)"
+  # A shell link names its target by the path's parts, and its working folder whole.
+  strings -e l "$menu_entry" 2>/dev/null | tr '\n' '|' |
+    grep -qF '|Programs|Tarnwell Updater|TarnwellUpdater.exe|' ||
+    fail "no Start menu entry for the program: $(strings -e l "$menu_entry" 2>&1 | tr '\n' '|')"
+  entry=$(uninstall_entry) || fail "no uninstall entry for $product"
+  grep -qE "DisplayVersion +REG_SZ +$TARNWELL_EXPECT_VERSION\$" <<<"$entry" || fail "the uninstall entry has no version: $entry"
+  grep -qE 'Publisher +REG_SZ +Dolvin$' <<<"$entry" || fail "the uninstall entry has no publisher: $entry"
+  [ "$(task_state)" = present ] || fail "no daily check: $(cat "$E2E_WORK/task.txt")"
+  # Wine's scheduler keeps a task's settings but not its trigger and action.
+  grep -q '<StartWhenAvailable>true</StartWhenAvailable>' "$E2E_WORK/task.txt" ||
+    fail "the daily check does not catch up a missed start: $(cat "$E2E_WORK/task.txt")"
+
+  setup_newer_available
+  E2E_PROGRAM=$installed/TarnwellUpdater.exe
+  PROGRAM_BUG_REPORT=$installed/bugreport.txt
+  run_updater
+  find_window '^Tarnwell Updater$' >/dev/null
+  expect_exit 0
+  expect_only_new_file_launched
+
+  wine msiexec /x "$msi" /qn /l*v "$log" || fail "the uninstallation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ ! -e "$installed/TarnwellUpdater.exe" ] && [ ! -e "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program is still there: $(ls -la "$installed")"
+  [ ! -e "$menu_entry" ] || fail "the Start menu entry is still there"
+  ! uninstall_entry >/dev/null || fail "the uninstall entry is still there"
+  [ "$(task_state)" = absent ] || fail "the daily check is still there: $(cat "$E2E_WORK/task.txt")"
+  [ "$(folder_state)" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
+    fail "the uninstallation touched the firmware folder: $(folder_state)"
 }
 
 # The crash handler's cases run a private copy of the program with its
