@@ -35,6 +35,15 @@ show() {
   screenshot "$WINDOW" "$E2E_NAME"
 }
 
+# heard_then_escape DIALOG TITLE: the gallery's dialog is heard as the
+# listing on standard input says, and Esc answers it.
+heard_then_escape() {
+  show "$1" "$2"
+  expect_heard "$2"
+  press "$WINDOW" Escape
+  expect_exit 0
+}
+
 # The expander tells whether it is expanded; expanded, the time remaining shows.
 case_screen_reader_download() {
   show download 'Tarnwell Updater'
@@ -67,8 +76,7 @@ EOF
 }
 
 case_screen_reader_exists() {
-  show exists 'Tarnwell Updater'
-  expect_heard 'Tarnwell Updater' <<'EOF'
+  heard_then_escape exists 'Tarnwell Updater' <<'EOF'
 dialog | Tarnwell Updater | There is already a copy of the latest firmware file downloaded. What would you like to do? |  | 
 image |  |  |  | 
 label | Latest firmware already downloaded |  |  | 
@@ -77,40 +85,29 @@ push button | Run existing firmware file | Run the firmware file that already ex
 push button | Redownload firmware file | Redownload the latest firmware file, launching the file after download completes. |  | 
 push button | Cancel | Don't run or redownload the firmware file. Close the Tarnwell Updater. |  | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 case_screen_reader_silent_prompt() {
-  show silent Information
-  expect_heard Information <<'EOF'
+  heard_then_escape silent Information <<'EOF'
 dialog | Information | A new firmware update is available for your Dolvin product. Would you like to download it now? |  | 
 image |  |  |  | 
 label | A new firmware update is available for your Dolvin product. Would you like to download it now? |  |  | 
 push button | Yes |  | focused default | 
 push button | No |  |  | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 case_screen_reader_already_running() {
-  show running 'Tarnwell Updater'
-  expect_heard 'Tarnwell Updater' <<'EOF'
+  heard_then_escape running 'Tarnwell Updater' <<'EOF'
 dialog | Tarnwell Updater | An update check is already running. |  | 
 image |  |  |  | 
 label | An update check is already running. |  |  | 
 push button | OK |  | focused default | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 # The box's message is its description: said as it opens.
-case_screen_reader_full_box() {
-  show full-box tarnwell-updater
-  expect_heard tarnwell-updater <<'EOF'
-dialog | tarnwell-updater | HTTP/1.1 500 Internal Server Error |  | 
+readonly FULL_BOX_HEARD='dialog | tarnwell-updater | HTTP/1.1 500 Internal Server Error |  | 
 image |  |  |  | 
 label | HTTP/1.1 500 Internal Server Error |  |  | 
 push button | Mail Bug Report |  |  | 
@@ -119,22 +116,18 @@ push button | Show Bug Report |  |  |
 push button | Continue Application |  | focused default | 
 push button | Restart Application |  |  | 
 push button | Close Application |  |  | 
-text | Bug Report |  | hidden | 
-EOF
-  press "$WINDOW" Escape
-  expect_exit 0
+text | Bug Report |  | hidden | '
+case_screen_reader_full_box() {
+  heard_then_escape full-box tarnwell-updater <<<"$FULL_BOX_HEARD"
 }
 
 case_screen_reader_simple_box() {
-  show simple-box tarnwell-updater
-  expect_heard tarnwell-updater <<'EOF'
+  heard_then_escape simple-box tarnwell-updater <<'EOF'
 alert | tarnwell-updater |  |  | 
 image |  |  |  | 
 label | Field is read-only |  |  | 
 push button | OK |  | focused default | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 case_screen_reader_wait_box() {
@@ -155,8 +148,7 @@ EOF
 
 # The edits are named by their labels.
 case_screen_reader_contact_form() {
-  show contact-form 'Send Assistant'
-  expect_heard 'Send Assistant' <<'EOF'
+  heard_then_escape contact-form 'Send Assistant' <<'EOF'
 dialog | Send Assistant |  |  | 
 label | Contact Information |  |  | 
 push button | Continue |  | default disabled | 
@@ -168,13 +160,10 @@ check box | Remember |  |  |
 label | Your Name: |  |  | 
 label | Your Email Address: |  |  | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 case_screen_reader_details_form() {
-  show details-form 'Send Assistant'
-  expect_heard 'Send Assistant' <<'EOF'
+  heard_then_escape details-form 'Send Assistant' <<'EOF'
 dialog | Send Assistant |  |  | 
 label | Error Details |  |  | 
 push button | Continue |  | default disabled | 
@@ -183,13 +172,10 @@ push button | Cancel |  |  |
 text | Situation during which the error occurred: |  | focused | 
 label | Situation during which the error occurred: |  |  | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 case_screen_reader_screenshot_form() {
-  show screenshot-form 'Send Assistant'
-  expect_heard 'Send Assistant' <<'EOF'
+  heard_then_escape screenshot-form 'Send Assistant' <<'EOF'
 dialog | Send Assistant |  |  | 
 label | Screenshot Configuration |  |  | 
 push button | Continue |  | focused default | 
@@ -199,8 +185,6 @@ check box | Attach a screenshot to the bug report |  | checked |
 push button | Screenshot | (click to edit image) |  | 
 label | (click to edit image) |  |  | 
 EOF
-  press "$WINDOW" Escape
-  expect_exit 0
 }
 
 # On a screen 640 by 480 the box's six buttons wrap, and the box stays on
@@ -235,18 +219,7 @@ case_screen_reader_crash_handler_box() {
   start_accessibility_bus
   run_updater
   WINDOW=$(find_window '^tarnwell-updater$')
-  expect_heard tarnwell-updater <<'EOF'
-dialog | tarnwell-updater | HTTP/1.1 500 Internal Server Error |  | 
-image |  |  |  | 
-label | HTTP/1.1 500 Internal Server Error |  |  | 
-push button | Mail Bug Report |  |  | 
-push button | Save Bug Report |  |  | 
-push button | Show Bug Report |  |  | 
-push button | Continue Application |  | focused default | 
-push button | Restart Application |  |  | 
-push button | Close Application |  |  | 
-text | Bug Report |  | hidden | 
-EOF
+  expect_heard tarnwell-updater <<<"$FULL_BOX_HEARD"
   press "$WINDOW" Return
   expect_exit 1
 }

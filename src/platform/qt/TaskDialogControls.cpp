@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <functional>
+
 namespace tarnwell {
 
 namespace {
@@ -29,11 +31,32 @@ QString FirstLinkTarget(const QTextDocument& document) {
   return {};
 }
 
+// A control that a screen reader can press, as a click would.
+class PressableAccessible : public QAccessibleWidget {
+ public:
+  PressableAccessible(QWidget* widget, QAccessible::Role role, std::function<void()> press)
+      : QAccessibleWidget(widget, role), press_(std::move(press)) {}
+
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      press_();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  std::function<void()> press_;
+};
+
 // Qt describes a tool button by its role alone; a screen reader also needs
 // to hear that this one expands, and whether it is expanded.
-class ExpanderAccessible : public QAccessibleWidget {
+class ExpanderAccessible : public PressableAccessible {
  public:
-  explicit ExpanderAccessible(TaskDialogExpander* expander) : QAccessibleWidget(expander, QAccessible::Button) {}
+  explicit ExpanderAccessible(TaskDialogExpander* expander)
+      : PressableAccessible(expander, QAccessible::Button, [expander] { expander->click(); }) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return Expander()->text();
@@ -47,24 +70,15 @@ class ExpanderAccessible : public QAccessibleWidget {
     return s;
   }
 
-  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      Expander()->click();
-    } else {
-      QAccessibleWidget::doAction(action);
-    }
-  }
-
  private:
   TaskDialogExpander* Expander() const { return static_cast<TaskDialogExpander*>(widget()); }
 };
 
 // Qt shows the footer as a label; what the user meets there is its link.
-class FooterAccessible : public QAccessibleWidget {
+class FooterAccessible : public PressableAccessible {
  public:
-  explicit FooterAccessible(TaskDialogFooter* footer) : QAccessibleWidget(footer, QAccessible::Link) {}
+  explicit FooterAccessible(TaskDialogFooter* footer)
+      : PressableAccessible(footer, QAccessible::Link, [footer] { footer->OpenLink(); }) {}
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
@@ -73,16 +87,6 @@ class FooterAccessible : public QAccessibleWidget {
       return document.toPlainText();
     }
     return QAccessibleWidget::text(t);
-  }
-
-  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      Footer()->OpenLink();
-    } else {
-      QAccessibleWidget::doAction(action);
-    }
   }
 
  private:
