@@ -5,21 +5,22 @@
 // configuration is the one the handler reads.
 //
 //   run-report-flow.exe save|mail BUGREPORT_FILE APPNAME   exit 0 when saved or sent, 1 when not
-//   run-report-flow.exe secure FILE    gives FILE to the Administrators, which alone (and SYSTEM) may change it
+// TARNWELL_TEST_MAIL_CONFIG names a configuration taken on top of the handler's.
+//   run-report-flow.exe route mapi|mailto   sends a small report through that route alone; exit 0 when handed on
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "crash/common/BugReportLocation.h"
 #include "crash/common/BugReportText.h"
 #include "crashhandler/mail/MailConfig.h"
+#include "crashhandler/win32/MapiRoute.h"
 #include "crashhandler/win32/ScreenImage.h"
+#include "crashhandler/win32/ShellMailtoRoute.h"
 #include "crashhandler/win32/Win32ReportActions.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32RegistryView.h"
@@ -66,37 +67,30 @@ HWND ShowStandIn() {
   return window;
 }
 
-int Secure(const std::wstring& file) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  // Owner Administrators; SYSTEM and Administrators full access; Users read.
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;BU)",
-                                                              SDDL_REVISION_1, &descriptor, nullptr)) {
-    return 2;
-  }
-  BOOL present = FALSE;
-  BOOL defaulted = FALSE;
-  PACL dacl = nullptr;
-  PSID owner = nullptr;
-  ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-  ::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
-  const DWORD result = ::SetNamedSecurityInfoW(
-      const_cast<wchar_t*>(file.c_str()), SE_FILE_OBJECT,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner, nullptr,
-      dacl, nullptr);
-  ::LocalFree(descriptor);
-  if (result != ERROR_SUCCESS) {
-    std::printf("could not set the rights: %s\n", tarnwell::SystemErrorText(result).c_str());
-    return 1;
-  }
-  return 0;
+int ThroughOneRoute(const std::wstring& name) {
+  tarnwell::MailMessage message;
+  message.from = "ada@example.org";
+  message.to = "support@dolvin.example";
+  message.subject = "Bug Report: TarnwellUpdater";
+  message.body = "exception class    : EIdHTTPProtocolException\ncount              : 1\n-- call stacks --\n  0x1 frame\n";
+  message.attachments = {{"bugreport.txt", "text/plain", message.body + "\n"}};
+  const tarnwell::Win32RegistryView registry;
+  const std::filesystem::path perUser = tarnwell::PerUserFolder(registry).value_or(std::filesystem::path());
+  std::unique_ptr<tarnwell::MailRoute> route;
+  if (name == L"mapi") route = std::make_unique<tarnwell::MapiRoute>(perUser / "mail attachments");
+  if (name == L"mailto") route = std::make_unique<tarnwell::ShellMailtoRoute>();
+  if (!route) return 2;
+  const bool sent = route->Send(message, [](tarnwell::SendStage) {});
+  std::printf("result %d\n", sent ? 1 : 0);
+  return sent ? 0 : 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 3 && std::wstring(argv[1]) == L"secure") return Secure(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"route") return ThroughOneRoute(argv[2]);
   if (argc != 4) {
-    std::fprintf(stderr, "usage: run-report-flow.exe save|mail BUGREPORT_FILE APPNAME | secure FILE\n");
+    std::fprintf(stderr, "usage: run-report-flow.exe save|mail BUGREPORT_FILE APPNAME | route mapi|mailto\n");
     return 2;
   }
   const std::wstring action = argv[1];
@@ -114,13 +108,29 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   const HWND standIn = ShowStandIn();
-  tarnwell::ScreenImage screenshot = tarnwell::CaptureProcessWindows(::GetCurrentProcessId());
+  // A new wine session shows its first window a little later.
+  tarnwell::ScreenImage screenshot;
+  for (int attempt = 0; attempt < 100 && screenshot.Empty(); ++attempt) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    screenshot = tarnwell::CaptureProcessWindows(::GetCurrentProcessId());
+    if (screenshot.Empty()) ::Sleep(100);
+  }
   std::printf("screenshot %dx%d\n", screenshot.width, screenshot.height);
   std::fflush(stdout);
 
   const tarnwell::Win32RegistryView registry;
   const std::filesystem::path perUser = tarnwell::PerUserFolder(registry).value_or(std::filesystem::path());
   tarnwell::MailSettings mail = tarnwell::LoadMailSettings(tarnwell::MailConfigPath());
+  // Wine makes every file the user's and keeps no access list of its own,
+  // so no file there passes as the administrators'; the cases that need a
+  // server name it here, read as the handler parses a trusted file.
+  if (const wchar_t* testConfig = ::_wgetenv(L"TARNWELL_TEST_MAIL_CONFIG")) {
+    std::ostringstream text;
+    text << std::ifstream(std::filesystem::path(testConfig), std::ios::binary).rdbuf();
+    if (const auto refusal = tarnwell::ParseMailConfig(text.str(), mail, [](const std::string&) { return true; }))
+      std::printf("test configuration refused: %s\n", refusal->c_str());
+  }
   if (!mail.refusal.empty()) std::printf("mail configuration refused: %s\n", mail.refusal.c_str());
   std::printf("recipient %s, server %s\n", mail.recipient.c_str(), mail.server.c_str());
   std::fflush(stdout);

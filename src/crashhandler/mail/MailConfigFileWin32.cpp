@@ -7,6 +7,7 @@
 
 #include "crashhandler/mail/MailConfig.h"
 #include "crashhandler/mail/MailConfigFile.h"
+#include "crashhandler/mail/MailConfigTrustWin32.h"
 #include "platform/win32/Win32Handles.h"
 
 namespace tarnwell {
@@ -25,22 +26,14 @@ bool IsAdministration(PSID sid) {
 constexpr ACCESS_MASK kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
                                         GENERIC_ALL | MAXIMUM_ALLOWED;
 
-// Only SYSTEM and the Administrators group own the file or are allowed to
-// change it; an entry of a kind not read here counts against it.
-bool OnlyAdministrationMayChange(HANDLE file) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  const std::unique_ptr<void, LocalFree_> descriptorOwner(descriptor);
+}  // namespace
+
+bool OnlyAdministrationMayChange(PSID owner, const ACL* dacl) {
   // The owner may always rewrite the access list; no list lets everyone in.
   if (owner == nullptr || !IsAdministration(owner) || dacl == nullptr) return false;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
-    if (!::GetAce(dacl, i, &entry)) return false;
+    if (!::GetAce(const_cast<ACL*>(dacl), i, &entry)) return false;
     const auto* header = static_cast<const ACE_HEADER*>(entry);
     if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for what is made inside, not this file
     switch (header->AceType) {
@@ -67,6 +60,20 @@ bool OnlyAdministrationMayChange(HANDLE file) {
   return true;
 }
 
+namespace {
+
+bool OnlyAdministrationMayChangeFile(HANDLE file) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::unique_ptr<void, LocalFree_> descriptorOwner(descriptor);
+  return OnlyAdministrationMayChange(owner, dacl);
+}
+
 }  // namespace
 
 std::filesystem::path MailConfigPath() {
@@ -91,7 +98,7 @@ std::optional<std::string> ReadTrustedMailConfig(const std::filesystem::path& fi
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-      !OnlyAdministrationMayChange(in.get())) {
+      !OnlyAdministrationMayChangeFile(in.get())) {
     return std::nullopt;
   }
   std::string text;
