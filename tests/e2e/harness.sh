@@ -441,17 +441,20 @@ type_into() {
   DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 5 -- "$2" || fail "could not type into $1"
 }
 
-# fill_assistant TITLE: the contact form (name, address, Continue) and the
-# details form (text, Continue); leaves the last form's id in FORM.
+# fill_assistant TITLE [SHOTS]: the contact form (name, address, Continue) and the
+# details form (text, Continue), each kept as a screenshot SHOTS-... when
+# given; leaves the last form's id in FORM.
 readonly DETAILS_TEXT="Started the updater from the menu"
 fill_assistant() {
   FORM=$(find_window "^$1\$")
+  [ -z "${2:-}" ] || screenshot "$FORM" "$2-contact-form"
   type_into "$FORM" "Ada Lovelace"
   press "$FORM" Tab
   type_into "$FORM" "ada@example.org"
   press "$FORM" Return
   FORM=$(find_next_window "^$1\$" "$FORM")
   type_into "$FORM" "$DETAILS_TEXT"
+  [ -z "${2:-}" ] || screenshot "$FORM" "$2-details-form"
   # Tab leaves the memo for Continue.
   press "$FORM" Tab
   press "$FORM" space

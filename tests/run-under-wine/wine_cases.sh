@@ -440,21 +440,6 @@ start_report_flow() {
   E2E_PROGRAM_PID=$!
 }
 
-# fill_assistant with the forms' pictures kept.
-fill_assistant_with_screenshots() {
-  FORM=$(find_window "^$1\$")
-  screenshot "$FORM" "$2-contact-form"
-  type_into "$FORM" "Ada Lovelace"
-  press "$FORM" Tab
-  type_into "$FORM" "ada@example.org"
-  press "$FORM" Return
-  FORM=$(find_next_window "^$1\$" "$FORM")
-  type_into "$FORM" "$DETAILS_TEXT"
-  screenshot "$FORM" "$2-details-form"
-  press "$FORM" Tab
-  press "$FORM" space
-}
-
 expect_report_with_assistant_output() {
   grep -qE '^exception class *: EIdHTTPProtocolException$' "$1" || fail "no report in $1: $(head "$1")"
   grep -qE '^contact name *: Ada Lovelace$' "$1" || fail "no contact name in $1: $(head -n 12 "$1")"
@@ -471,7 +456,7 @@ case_report_save_with_assistant() {
   report_flow_setup
   local dialog chosen=$E2E_WORK/home/saved-report.txt
   start_report_flow save
-  fill_assistant_with_screenshots "Save Assistant" win-save
+  fill_assistant "Save Assistant" win-save
   dialog=$(find_window '^Save Bug Report$')
   sleep 1 # the dialog fills its folder view after it shows
   screenshot "$dialog" win-save-file-dialog
@@ -496,7 +481,7 @@ case_report_mail_reaches_smtp() {
   start_smtp_test_server
   smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$E2E_WORK/crash-mail.conf"
   start_report_flow mail TARNWELL_TEST_MAIL_CONFIG="$(windows_path "$E2E_WORK/crash-mail.conf")"
-  fill_assistant_with_screenshots "Send Assistant" win-send
+  fill_assistant "Send Assistant" win-send
   FORM=$(find_next_window '^Send Assistant$' "$FORM")
   screenshot "$FORM" win-screenshot-form
   press "$FORM" Return
@@ -538,7 +523,7 @@ case_report_mail_untrusted_config_ignored() {
   smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$MAIL_CONF_DIR/crash-mail.conf"
   record_desktop_links
   start_report_flow mail TARNWELL_LAUNCH_RECORD="$LAUNCH_RECORD"
-  fill_assistant_with_screenshots "Send Assistant" win-send-untrusted
+  fill_assistant "Send Assistant" win-send-untrusted
   FORM=$(find_next_window '^Send Assistant$' "$FORM")
   press "$FORM" Return
   expect_exit 0

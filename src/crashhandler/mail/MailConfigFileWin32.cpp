@@ -8,6 +8,7 @@
 #include "crashhandler/mail/MailConfig.h"
 #include "crashhandler/mail/MailConfigFile.h"
 #include "crashhandler/mail/MailConfigTrustWin32.h"
+#include "crashhandler/mail/PrivateFileWin32.h"
 #include "platform/win32/Win32Handles.h"
 
 namespace tarnwell {
@@ -101,14 +102,7 @@ std::optional<std::string> ReadTrustedMailConfig(const std::filesystem::path& fi
       !OnlyAdministrationMayChangeFile(in.get())) {
     return std::nullopt;
   }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
-    if (got == 0) return text;
-    text.append(buffer, got);
-  }
+  return privatefile::ReadAll(in.get());
 }
 
 }  // namespace tarnwell

@@ -94,11 +94,15 @@ std::optional<std::string> ReadOwn(const std::filesystem::path& file) {
   const bool own = (!user.empty() && ::EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) ||
                    (!tokenOwner.empty() && ::EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(tokenOwner.data())->Owner));
   if (!own) return std::nullopt;
+  return ReadAll(in.get());
+}
+
+std::optional<std::string> ReadAll(void* file) {
   std::string text;
   char buffer[4096];
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+    if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
     if (got == 0) return text;
     text.append(buffer, got);
   }

@@ -20,6 +20,9 @@ std::optional<std::string> Replace(const std::filesystem::path& file, const std:
 // by the user; nullopt otherwise.
 std::optional<std::string> ReadOwn(const std::filesystem::path& file);
 
+// The rest of an open file's text; nullopt when a read fails.
+std::optional<std::string> ReadAll(void* file);
+
 // Deletes file (a link itself, never its target); true when it is gone.
 bool Remove(const std::filesystem::path& file);
 

@@ -120,13 +120,7 @@ void ScrShotFormWindow::Draw(const DRAWITEMSTRUCT& item) const {
   RECT inside = whole;
   ::InflateRect(&inside, -1, -1);
   if (!image_.Empty()) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = image_.width;
-    info.bmiHeader.biHeight = -image_.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownInfo(image_.width, image_.height);
     // Fitted into the frame, keeping its shape (an edit may have changed it).
     const int room = inside.right - inside.left;
     const int roomHigh = inside.bottom - inside.top;

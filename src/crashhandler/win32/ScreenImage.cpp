@@ -5,7 +5,6 @@
 #include <wincodec.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "platform/win32/Win32Handles.h"
@@ -55,13 +54,7 @@ ScreenImage CaptureAreas(const std::vector<RECT>& areas) {
   image.width = around.right - around.left;
   image.height = around.bottom - around.top;
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDownInfo(image.width, image.height);
   const HDC screenDc = ::GetDC(nullptr);
   if (screenDc == nullptr) return {};
   const HDC memory = ::CreateCompatibleDC(screenDc);
@@ -215,19 +208,15 @@ std::optional<ScreenImage> ReadImageFile(const std::filesystem::path& file) {
   return image;
 }
 
-HBITMAP BitmapOf(const ScreenImage& image) {
-  if (image.Empty()) return nullptr;
+BITMAPINFO TopDownInfo(int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap != nullptr && bits != nullptr) std::memcpy(bits, image.pixels.data(), image.pixels.size() * 4);
-  return bitmap;
+  return info;
 }
 
 }  // namespace tarnwell

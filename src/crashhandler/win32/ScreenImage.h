@@ -37,7 +37,7 @@ std::vector<unsigned char> EightBitPng(const ScreenImage& image);
 // image (yet) or one too large to keep.
 std::optional<ScreenImage> ReadImageFile(const std::filesystem::path& file);
 
-// A bitmap of the image for drawing into a device context of this process.
-HBITMAP BitmapOf(const ScreenImage& image);
+// How GDI reads the pixels of an image of that size: 32 bits, top-down.
+BITMAPINFO TopDownInfo(int width, int height);
 
 }  // namespace tarnwell
