@@ -552,6 +552,157 @@ case_crash_handler_unusable_minimal_report() {
   done
 }
 
+# Save and Mail of the crash box through the handler's own windows,
+# run by run-report-flow.exe (TARNWELL_REPORT_FLOW_EXE) over a window of its
+# own that stands in for the failing program's, with a bug report file of
+# the handler's kind beside it.
+report_flow_setup() {
+  REPORT=$E2E_WORK/bin/bugreport.txt
+  printf '%s\n' \
+    'date/time          : 2026-01-01 00:00:00 +0000' \
+    'exception class    : EIdHTTPProtocolException' \
+    'exception message  : HTTP/1.1 500 Internal Server Error' \
+    'count              : 1' \
+    'callstack crc      : 0x12345678, 0x23456789, 0x3456789a' \
+    '-- call stacks: all threads, the failing one first --' \
+    'main thread 32 "main", where the exception was thrown:' \
+    '  0x0000000140001000  TarnwellUpdater.exe+0x1000' '' >"$REPORT"
+  # The administrator's crash mail configuration, as the handler looks for it.
+  MAIL_CONF_DIR="$WINEPREFIX/drive_c/ProgramData/Tarnwell Updater"
+  rm -rf "$MAIL_CONF_DIR"
+  mkdir -p "$MAIL_CONF_DIR"
+}
+
+# The stand-in window's size, which the screenshot must have.
+readonly STAND_IN_GEOMETRY=360x240
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# start_report_flow save|mail [VAR=value...]
+start_report_flow() {
+  local action=$1
+  shift
+  env DISPLAY="$E2E_DISPLAY" PATH="$E2E_WORK/bin:$PATH" "$@" \
+    wine "$TARNWELL_REPORT_FLOW_EXE" "$action" "$(windows_path "$REPORT")" TarnwellUpdater \
+    </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+  E2E_PROGRAM_PID=$!
+}
+
+expect_report_with_assistant_output() {
+  grep -qE '^exception class *: EIdHTTPProtocolException$' "$1" || fail "no report in $1: $(head "$1")"
+  grep -qE '^contact name *: Ada Lovelace$' "$1" || fail "no contact name in $1: $(head -n 12 "$1")"
+  grep -qE '^contact email *: ada@example.org$' "$1" || fail "no contact email in $1"
+  grep -A1 -x -- '-- error details --' "$1" | tr -d '\r' | grep -qxF "  $DETAILS_TEXT" ||
+    fail "no error details section in $1: $(head -n 20 "$1")"
+}
+
+# Save: the Save assistant, then the system's save dialog, which proposes
+# the program's name in the user's Documents folder; the chosen file holds
+# the report with the assistant's output, and the bug report file that same
+# report once, updated in place.
+case_report_save_with_assistant() {
+  report_flow_setup
+  local dialog chosen=$E2E_WORK/home/saved-report.txt
+  start_report_flow save
+  fill_assistant "Save Assistant" win-save
+  dialog=$(find_window '^Save Bug Report$')
+  sleep 1 # the dialog fills its folder view after it shows
+  screenshot "$dialog" win-save-file-dialog
+  press "$dialog" ctrl+a
+  type_into "$dialog" "$(windows_path "$chosen")"
+  press "$dialog" Return
+  expect_exit 0
+  expect_report_with_assistant_output "$chosen"
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the bug report file holds a second copy"
+  expect_report_with_assistant_output "$REPORT"
+  report_item count 1
+}
+
+# Mail: the Send assistant, the screenshot form (Continue focused), then
+# SMTP with STARTTLS before authentication, to the server that the test's
+# configuration names (wine cannot make a file the administrators' alone,
+# so run-report-flow.exe takes it on top of the handler's): the mail carries the report as
+# body, the bug report file and the screenshot of the program's window, 8
+# bits per pixel with a palette; the password shows nowhere.
+case_report_mail_reaches_smtp() {
+  report_flow_setup
+  start_smtp_test_server
+  smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$E2E_WORK/crash-mail.conf"
+  start_report_flow mail TARNWELL_TEST_MAIL_CONFIG="$(windows_path "$E2E_WORK/crash-mail.conf")"
+  fill_assistant "Send Assistant" win-send
+  FORM=$(find_next_window '^Send Assistant$' "$FORM")
+  screenshot "$FORM" win-screenshot-form
+  press "$FORM" Return
+  wait_for_mail
+  expect_exit 0
+  [ "$(cat "$E2E_WORK/smtp/out/auth.log")" = "ok SmtpUser" ] || fail "no authentication after STARTTLS"
+  [ "$(cat "$E2E_WORK/parts/subject")" = "Bug Report: TarnwellUpdater" ] || fail "subject: $(cat "$E2E_WORK/parts/subject")"
+  [ "$(cat "$E2E_WORK/smtp/out/mail-1.from")" = "ada@example.org" ] || fail "the sender is not the contact's address"
+  grep -qx -- '-- error details --' "$E2E_WORK/parts/body" || fail "the body is not the report with its details"
+  cmp -s "$E2E_WORK/parts/attachments/bugreport.txt" "$REPORT" || fail "bugreport.txt is not the bug report file"
+  expect_report_with_assistant_output "$E2E_WORK/parts/attachments/bugreport.txt"
+  cp "$E2E_WORK/parts/attachments/screenshot.png" "$E2E_ARTEFACTS/win-mailed-screenshot.png"
+  expect_8bit_png "$E2E_WORK/parts/attachments/screenshot.png" "$STAND_IN_GEOMETRY"
+  ! grep -rqF "$SMTP_PASSWORD" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$REPORT" ||
+    fail "the password appears in the output or the report"
+}
+
+# The mail program's routes hand a "mailto:" link to wine in the end (wine's
+# MAPI makes one itself and leaves the attachments out); the prefix's
+# recording mailer stands in for the desktop's mail program.
+record_desktop_links() {
+  : >"$LAUNCH_RECORD"
+}
+
+desktop_links() {
+  local deadline=$((SECONDS + 20))
+  # winebrowser hands the link on after the route has returned.
+  until [ -s "$LAUNCH_RECORD" ] || ((SECONDS >= deadline)); do sleep 0.2; done
+  cat "$LAUNCH_RECORD"
+}
+
+# A configuration that the user could have written (here: made by the
+# user, so the user may change it) is ignored: the build's server stands,
+# that route fails before any word to the configured server, and the mail
+# goes on to the user's mail program (Simple MAPI).
+case_report_mail_untrusted_config_ignored() {
+  report_flow_setup
+  start_smtp_test_server
+  smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$MAIL_CONF_DIR/crash-mail.conf"
+  record_desktop_links
+  start_report_flow mail TARNWELL_LAUNCH_RECORD="$LAUNCH_RECORD"
+  fill_assistant "Send Assistant" win-send-untrusted
+  FORM=$(find_next_window '^Send Assistant$' "$FORM")
+  press "$FORM" Return
+  expect_exit 0
+  grep -qx 'recipient support@dolvin.example, server mail.dolvin.example' <(tr -d '\r' <"$E2E_WORK/program.out") ||
+    fail "the configuration was taken: $(cat "$E2E_WORK/program.out")"
+  [ ! -e "$E2E_WORK/smtp/out/auth.log" ] && [ ! -e "$E2E_WORK/smtp/out/mail-1.eml" ] ||
+    fail "the untrusted configuration's server was used"
+  # Wine's MAPI writes its link with cc and bcc; the mailto route does not.
+  desktop_links | grep -q '^mailto:support@dolvin.example?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=' ||
+    fail "the mail did not go to the mail program: $(desktop_links)"
+}
+
+# Each route after SMTP alone: what reaches the desktop. The mailto route's
+# link has the subject and the report's header lines only; wine's MAPI
+# builds its own link from the whole body.
+case_report_routes_to_the_mail_program() {
+  local route expected
+  while read -r route expected; do
+    note "route: $route"
+    record_desktop_links
+    env DISPLAY="$E2E_DISPLAY" PATH="$E2E_WORK/bin:$PATH" TARNWELL_LAUNCH_RECORD="$LAUNCH_RECORD" \
+      wine "$TARNWELL_REPORT_FLOW_EXE" route "$route" >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" ||
+      fail "$route: not handed on: $(cat "$E2E_WORK/program.err")"
+    desktop_links | grep -qxE "$expected" || fail "$route: the desktop was handed: $(desktop_links)"
+    ! desktop_links | grep -qF 'frame' || [ "$route" = mapi ] || fail "$route: the link carries the report's sections"
+  done <<'ROUTES'
+mailto mailto:support%40dolvin\.example\?subject=Bug%20Report%3A%20TarnwellUpdater&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20%20%20%20%20%20%20%20%3A%201%0A
+mapi   mailto:support@dolvin\.example\?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=exception.*frame.*
+ROUTES
+}
+
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
