@@ -171,6 +171,13 @@ case_failure_reported() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
+# The native task dialog's own tests, which need the case's display.
+case_task_dialog_tests() {
+  DISPLAY=$E2E_DISPLAY wine "$E2E_PROGRAM" --gtest_filter='Win32TaskDialog.*' \
+    </dev/null >"$E2E_WORK/program.out" 2>&1 || fail "the dialog tests failed: $(cat "$E2E_WORK/program.out")"
+  grep -q '^\[  PASSED  \] [1-9]' "$E2E_WORK/program.out" || fail "no dialog test ran: $(cat "$E2E_WORK/program.out")"
+}
+
 # The signature cases run the build that trusts the reference service's demo
 # key, as a private copy with its handler, whose box shows a refusal.
 case_signed_download() {

@@ -102,6 +102,7 @@ void Win32TaskDialog::ShowWindow() {
   window_.reset(window);
   expanded_ = false;
   modalEnded_ = false;
+  contentHeight_ = 0;
   CreateControls();
   Layout(true);
   ::ShowWindow(window, SW_SHOWNORMAL);
@@ -139,6 +140,12 @@ void Win32TaskDialog::EndWindow() {
 
 void Win32TaskDialog::ProgressChanged() {
   if (progress_ != nullptr) ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0);
+}
+
+void Win32TaskDialog::ContentChanged() {
+  if (content_ == nullptr) return;
+  ::SetWindowTextW(content_, WideFromText(Content()).c_str());
+  Layout(false);
 }
 
 void Win32TaskDialog::ExpandoLinesChanged() {
@@ -237,9 +244,10 @@ void Win32TaskDialog::Layout(bool centre) {
     y += h + kGap;
   }
   if (content_ != nullptr) {
-    const int h = TextHeight(WideFromText(s.Content), textFont_.get(), width);
-    place(content_, textLeft, y, width, h);
-    y += h + kGap;
+    // A later, shorter content keeps the first one's room: the bar stays put.
+    contentHeight_ = std::max(contentHeight_, TextHeight(WideFromText(s.Content), textFont_.get(), width));
+    place(content_, textLeft, y, width, contentHeight_);
+    y += contentHeight_ + kGap;
   }
   if (expando_ != nullptr) {
     ::ShowWindow(expando_, expanded_ ? SW_SHOW : SW_HIDE);

@@ -31,6 +31,7 @@ class Win32TaskDialog : public TaskDialog {
   void EndWindow() override;
   void ProgressChanged() override;
   void ExpandoLinesChanged() override;
+  void ContentChanged() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -59,6 +60,7 @@ class Win32TaskDialog : public TaskDialog {
   HWND focus_ = nullptr;
   std::vector<HWND> buttons_;
   int bandTop_ = 0;  // where the white upper part ends
+  int contentHeight_ = 0;  // the room the first content took, kept for later ones
   bool expanded_ = false;
   bool modalEnded_ = false;
 };
