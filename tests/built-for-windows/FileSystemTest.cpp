@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "TempDir.h"
 #include "platform/FolderListing.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryDownload.h"
 #include "platform/win32/WideText.h"
@@ -53,6 +55,63 @@ TEST(Win32TemporaryDownload, AnUncommittedDownloadAndAKilledRunsLeftoverGo) {
   TemporaryDownload::RemoveLeftovers(Folder(temp));
   EXPECT_EQ(Attributes(leftover), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"keep.bin"}));
+}
+
+// What resuming needs of the file: a part kept with its record for the next
+// run, found again among the leftovers, continued, read back, cut, landed.
+TEST(Win32TemporaryDownload, AKeptPartIsFoundAgainContinuedAndLandsWithoutItsRecord) {
+  TempDir temp;
+  const std::optional<PrivateFolder> folder = PrivateFolder::Open(Folder(temp));
+  ASSERT_TRUE(folder);
+  std::string name;
+  {
+    TemporaryDownload download = TemporaryDownload::Create(*folder, "fw.bin");
+    download.Write("part", 4);
+    download.WriteRecord("first");
+    download.WriteRecord("record");
+    download.Keep();
+    name = download.Path().substr(Folder(temp).size());
+  }
+  const std::string stray = Folder(temp) + TemporaryDownload::kNamePrefix + "stray";
+  WriteFile(PathFromText(stray), "killed");
+
+  const std::optional<TemporaryDownload::Kept> kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->name, name);
+  EXPECT_EQ(kept->record, "record");
+  EXPECT_EQ(Attributes(stray), INVALID_FILE_ATTRIBUTES);
+
+  std::optional<TemporaryDownload> download = TemporaryDownload::Continue(*folder, *kept, "fw.bin");
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download->BytesWritten(), 4u);
+  download->Write(" and rest", 9);
+  char back[32] = {};
+  EXPECT_EQ(download->ReadAt(2, back, sizeof back), 11u);
+  EXPECT_EQ(std::string(back, 11), "rt and rest");
+  download->Truncate(8);
+  download->Write("!", 1);
+  download->Commit();
+  EXPECT_EQ(ReadFile(PathFromText(Folder(temp) + "fw.bin")), "part and!");
+  EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"fw.bin"}));
+  EXPECT_EQ(Attributes(Folder(temp) + name + TemporaryDownload::kRecordSuffix), INVALID_FILE_ATTRIBUTES);
+}
+
+// A kept part with a second name is someone else's file too: never written to.
+TEST(Win32TemporaryDownload, AKeptPartWithASecondNameIsRefusedAndRemoved) {
+  TempDir temp;
+  const std::optional<PrivateFolder> folder = PrivateFolder::Open(Folder(temp));
+  ASSERT_TRUE(folder);
+  const std::string name = std::string(TemporaryDownload::kNamePrefix) + "linked";
+  WriteFile(PathFromText(Folder(temp) + "elsewhere.txt"), "keep me");
+  ASSERT_TRUE(::CreateHardLinkW(WideFromText(Folder(temp) + name).c_str(),
+                                WideFromText(Folder(temp) + "elsewhere.txt").c_str(), nullptr));
+  WriteFile(PathFromText(Folder(temp) + name + TemporaryDownload::kRecordSuffix), "record");
+
+  const auto kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(TemporaryDownload::Continue(*folder, *kept, "fw.bin"));
+  EXPECT_EQ(ReadFile(PathFromText(Folder(temp) + "elsewhere.txt")), "keep me");
+  EXPECT_EQ(Attributes(Folder(temp) + name), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Win32RunLock, OnlyOneHolderAtATime) {
