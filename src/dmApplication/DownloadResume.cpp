@@ -50,7 +50,8 @@ std::optional<ResumeRecord> ParseResumeRecord(std::string_view text) {
   if (!IsPrintableLine(*url, kMaxTextReply) || !IsPrintableLine(*validator, kLongestValidator)) return std::nullopt;
   ResumeRecord record{std::string(*url), std::string(*validator), 0};
   const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), record.length);
-  if (error != std::errc{} || end != length->data() + length->size() || record.length <= 0 || (*length)[0] == '+') {
+  // Digits only, as written: no sign, no leading zero.
+  if (error != std::errc{} || end != length->data() + length->size() || record.length <= 0 || (*length)[0] == '0') {
     return std::nullopt;
   }
   return record;
