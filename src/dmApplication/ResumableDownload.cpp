@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dmApplication/WorkflowErrors.h"
+#include "platform/FileStream.h"
 
 namespace tarnwell {
 
@@ -61,9 +62,12 @@ std::int64_t ResumableDownload::ReplyBegins(const HttpRange& range, const HttpRe
   length_ = reply.contentLength.value_or(-1) > 0 ? *reply.contentLength : -1;
   validator_ = RangeValidator(reply);
   // Written before the first byte, so that a kill from here on leaves a file
-  // that the next run can tell.
+  // that the next run can tell. Without it a later run only starts afresh.
   if (!validator_.empty() && length_ > 0) {
-    file_.WriteRecord(FormatResumeRecord({url_, validator_, length_}));
+    try {
+      file_.WriteRecord(FormatResumeRecord({url_, validator_, length_}));
+    } catch (const EFCreateError&) {
+    }
   }
   return 0;
 }
