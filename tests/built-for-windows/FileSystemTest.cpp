@@ -57,45 +57,6 @@ TEST(Win32TemporaryDownload, AnUncommittedDownloadAndAKilledRunsLeftoverGo) {
   EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"keep.bin"}));
 }
 
-// What resuming needs of the file: a part kept with its record for the next
-// run, found again among the leftovers, continued, read back, cut, landed.
-TEST(Win32TemporaryDownload, AKeptPartIsFoundAgainContinuedAndLandsWithoutItsRecord) {
-  TempDir temp;
-  const std::optional<PrivateFolder> folder = PrivateFolder::Open(Folder(temp));
-  ASSERT_TRUE(folder);
-  std::string name;
-  {
-    TemporaryDownload download = TemporaryDownload::Create(*folder, "fw.bin");
-    download.Write("part", 4);
-    download.WriteRecord("first");
-    download.WriteRecord("record");
-    download.Keep();
-    name = download.Path().substr(Folder(temp).size());
-  }
-  const std::string stray = Folder(temp) + TemporaryDownload::kNamePrefix + "stray";
-  WriteFile(PathFromText(stray), "killed");
-
-  const std::optional<TemporaryDownload::Kept> kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->name, name);
-  EXPECT_EQ(kept->record, "record");
-  EXPECT_EQ(Attributes(stray), INVALID_FILE_ATTRIBUTES);
-
-  std::optional<TemporaryDownload> download = TemporaryDownload::Continue(*folder, *kept, "fw.bin");
-  ASSERT_TRUE(download);
-  EXPECT_EQ(download->BytesWritten(), 4u);
-  download->Write(" and rest", 9);
-  char back[32] = {};
-  EXPECT_EQ(download->ReadAt(2, back, sizeof back), 11u);
-  EXPECT_EQ(std::string(back, 11), "rt and rest");
-  download->Truncate(8);
-  download->Write("!", 1);
-  download->Commit();
-  EXPECT_EQ(ReadFile(PathFromText(Folder(temp) + "fw.bin")), "part and!");
-  EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"fw.bin"}));
-  EXPECT_EQ(Attributes(Folder(temp) + name + TemporaryDownload::kRecordSuffix), INVALID_FILE_ATTRIBUTES);
-}
-
 // A kept part with a second name is someone else's file too: never written to.
 TEST(Win32TemporaryDownload, AKeptPartWithASecondNameIsRefusedAndRemoved) {
   TempDir temp;

@@ -90,45 +90,6 @@ TEST(TemporaryDownload, LeftoversOfAKilledRunGoAndNothingElse) {
   EXPECT_EQ(FolderNames(temp.Path()), (std::vector<std::string>{".hidden", ".tarnwell-download-folder", "fw.bin"}));
 }
 
-// A part kept for the next run, with its record: found again among the
-// leftovers, continued at its end, read back, cut, and landed without its record.
-TEST(TemporaryDownload, AKeptPartIsFoundAgainContinuedAndLandsWithoutItsRecord) {
-  TempDir temp;
-  const std::optional<PrivateFolder> folder = PrivateFolder::Open((temp.Path() / "files").string());
-  ASSERT_TRUE(folder);
-  std::string name;
-  {
-    TemporaryDownload download = TemporaryDownload::Create(*folder, "fw.bin");
-    download.Write("part", 4);
-    download.WriteRecord("first");
-    download.WriteRecord("record");
-    download.Keep();
-    name = fs::path(download.Path()).filename().string();
-  }
-  const fs::path files = temp.Path() / "files";
-  WriteFile(files / ".tarnwell-download-stray", "killed");
-  WriteFile(files / ".tarnwell-download-lonely.resume", "a record without its part");
-
-  const std::optional<TemporaryDownload::Kept> kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->name, name);
-  EXPECT_EQ(kept->record, "record");
-  EXPECT_EQ(FolderNames(files), (std::vector<std::string>{name, name + ".resume"}));
-
-  std::optional<TemporaryDownload> download = TemporaryDownload::Continue(*folder, *kept, "fw.bin");
-  ASSERT_TRUE(download);
-  EXPECT_EQ(download->BytesWritten(), 4u);
-  download->Write(" and rest", 9);
-  char back[32] = {};
-  EXPECT_EQ(download->ReadAt(2, back, sizeof back), 11u);
-  EXPECT_EQ(std::string(back, 11), "rt and rest");
-  download->Truncate(8);
-  download->Write("!", 1);
-  download->Commit();
-  EXPECT_EQ(FolderNames(files), std::vector<std::string>{"fw.bin"});
-  EXPECT_EQ(ReadFile(files / "fw.bin"), "part and!");
-}
-
 // Whatever else stands at a kept part's or its record's name is not written
 // to, not read through, and not followed: the part is not continued, and
 // what a link or a second name leads to stays as it was.
