@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-
-#include <functional>
 #include <random>
+#include <string>
 
 #include "dmApplication/MinisignFormat.h"
 #include "dmApplication/RetryPolicy.h"
