@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,21 @@ std::vector<std::string> PrefixedNames(const std::string& folder) {
   return names;
 }
 
+// Gives file the name target, replacing a file of that name.
+void RenameOver(HANDLE file, const std::string& target) {
+  const std::wstring name = WideFromText(target);
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(rename->FileName, name.data(), nameBytes);
+  if (!::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    throw CreateError(target, ::GetLastError());
+  }
+}
+
 }  // namespace
 
 TemporaryDownload TemporaryDownload::Create(const std::string& folder, const std::string& target) {
@@ -123,9 +140,11 @@ TemporaryDownload TemporaryDownload::Create(const std::string& folder, const std
     // CREATE_NEW refuses any existing name, a link included, so nothing is
     // ever written through a link. Hidden: the listing never sees it. While
     // it is open no one else may write, rename or delete it; reading is
-    // shared so that the signature check can read what was written.
-    const HANDLE handle =
-        ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    // shared so that the signature check can read what was written. The
+    // DELETE right is for Commit, which renames through this very handle;
+    // reading for the digest, which reads back what landed.
+    const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       return TemporaryDownload(reinterpret_cast<NativeFile>(handle), std::move(path), target);
@@ -234,12 +253,11 @@ void TemporaryDownload::Commit() {
     throw EWriteError("Stream write error: " + SystemErrorText(::GetLastError()));
   }
   MarkAsDownloaded(AsHandle(fd_), path_);
-  ::CloseHandle(AsHandle(std::exchange(fd_, kNoFile)));
-  if (!::MoveFileExW(WideFromText(path_).c_str(), WideFromText(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CreateError(target_, ::GetLastError());
-  }
+  // Renamed through the handle that wrote and was checked, not by its name:
+  // between the check and the rename no other file can take its place.
+  RenameOver(AsHandle(fd_), target_);
   committed_ = true;
+  ::CloseHandle(AsHandle(std::exchange(fd_, kNoFile)));
   RemoveFile(WideFromText(path_ + kRecordSuffix));
 }
 
@@ -274,8 +292,8 @@ std::optional<TemporaryDownload> TemporaryDownload::Continue(const PrivateFolder
                                                              const std::string& name) {
   const std::string path = folder.Path() + kept.name;
   // Never through a link: a reparse point is opened as itself, and refused.
-  const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   LARGE_INTEGER size{};
   if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &info) ||
