@@ -39,6 +39,10 @@ E2E_SESSION_BUS=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
 E2E_EXTRA_ENV=()
+# The first wait before a failed request is tried again, in ms: short, so
+# that a case about a failure does not wait 30 s for it; empty for the
+# standard 2 s, in the cases about the waits themselves.
+E2E_RETRY_WAIT_MS=100
 
 fail() {
   echo "FAIL [$E2E_NAME]: $*" >&2
@@ -342,6 +346,7 @@ run_updater() {
   for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
     [ -z "${!v:-}" ] || env+=("$v=${!v}")
   done
+  [ -z "$E2E_RETRY_WAIT_MS" ] || env+=("TARNWELL_RETRY_WAIT_MS=$E2E_RETRY_WAIT_MS")
   env+=("${E2E_EXTRA_ENV[@]}")
   env -i "${env[@]}" "$E2E_PROGRAM" "$@" \
     </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &

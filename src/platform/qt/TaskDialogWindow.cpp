@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/qt/TaskDialogControls.h"
 
@@ -121,7 +122,8 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
     column->addWidget(instruction);
   }
   if (!settings.Content.empty()) {
-    column->addWidget(MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content"));
+    content_ = MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content");
+    column->addWidget(content_);
   }
   if (settings.ProgressBar) {
     progressBar_ = new QProgressBar(body);
@@ -217,6 +219,15 @@ void TaskDialogWindow::SetProgress(int position) {
 
 void TaskDialogWindow::SetExpandoLines(const std::string& text) {
   if (expandoLines_ != nullptr) expandoLines_->setText(ToQt(text));
+}
+
+void TaskDialogWindow::SetContent(const std::string& text) {
+  if (content_ == nullptr) return;
+  if (content_->minimumHeight() == 0) {
+    content_->setMinimumHeight(std::max(content_->height(), content_->heightForWidth(content_->width())));
+  }
+  content_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  content_->setText(ToQt(text));
 }
 
 void TaskDialogWindow::CenterOnScreen() {
