@@ -228,6 +228,7 @@ void TaskDialogWindow::SetContent(const std::string& text) {
   }
   content_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   content_->setText(ToQt(text));
+  setAccessibleDescription(content_->text());  // told as it changes
 }
 
 void TaskDialogWindow::CenterOnScreen() {

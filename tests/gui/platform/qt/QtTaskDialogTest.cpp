@@ -154,6 +154,7 @@ class QtTaskDialogTest : public QObject {
     dialog.SetContent("Connection lost. Trying again in 8 seconds...");
     LaidOut(window);
     QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString("Connection lost. Trying again in 8 seconds..."));
+    QCOMPARE(window->accessibleDescription(), QString("Connection lost. Trying again in 8 seconds..."));  // heard
     QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
     QCOMPARE(window->size(), size);
     QCOMPARE(bar->value(), 37);
