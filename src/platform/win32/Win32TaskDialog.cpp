@@ -175,7 +175,13 @@ void Win32TaskDialog::EndWindow() {
 }
 
 void Win32TaskDialog::ProgressChanged() {
-  if (progress_ != nullptr) ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0);
+  if (progress_ == nullptr) return;
+  const auto previous = static_cast<int>(::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0));
+  // Readers hear the bar as it moves: at most once a refresh, as it moves
+  // no more often. Not every system's bar says so itself.
+  if (previous != ProgressPosition()) {
+    ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, progress_, OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 void Win32TaskDialog::ContentChanged() {
