@@ -16,12 +16,6 @@
 
 namespace tarnwell {
 
-Secret::~Secret() {
-  // volatile: the compiler may not drop the wipe of a dying string.
-  volatile char* bytes = value_.data();
-  for (std::size_t i = 0; i < value_.size(); ++i) bytes[i] = 0;
-}
-
 std::filesystem::path MailConfigPath() {
   const char* chosen = std::getenv("TARNWELL_CRASH_MAIL_CONFIG");
   return chosen != nullptr && *chosen != '\0' ? chosen : TARNWELL_CRASH_MAIL_CONFIG;
