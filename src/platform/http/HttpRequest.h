@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/HttpClient.h"
+#include "utils/Secret.h"
 
 namespace tarnwell {
 
@@ -11,6 +12,8 @@ namespace tarnwell {
 struct HttpRequest {
   std::string url;                   // handed to the transfer as it stands
   std::string proxy;                 // "http://host:port", or empty for a direct connection
+  std::string proxyUserName;         // empty: only the user's own sign-on is offered to the proxy
+  Secret proxyPassword;
   std::vector<std::string> headers;  // header lines in wire order, without line ends
 };
 
@@ -22,7 +25,7 @@ inline constexpr const char* kRequestUserAgent = "Mozilla/3.0 (compatible; Indy 
 // without an http or https scheme, EIdPortRequired for a proxy without a port,
 // EIdTransferError for a URL that cannot be parsed, EIdSocketError (host not
 // found) for a proxy server that is not a plain host name or address.
-// Credentials in the URL are dropped.
+// Credentials in the URL are dropped; the proxy's come from proxy alone.
 HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy);
 
 }  // namespace tarnwell
