@@ -207,7 +207,8 @@ TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& r
   curl_off_t connectTime = 0;
   if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK) outcome.connected = connectTime > 0;
   long connectCode = 0;
-  if (curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK) outcome.proxyConnectCode = connectCode;
+  if (curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK)
+    outcome.proxyConnectCode = connectCode;
   return outcome;
 }
 

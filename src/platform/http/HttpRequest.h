@@ -10,9 +10,9 @@ namespace tarnwell {
 
 // One GET as plain data: what goes on the wire and where it connects.
 struct HttpRequest {
-  std::string url;                   // handed to the transfer as it stands
-  std::string proxy;                 // "http://host:port", or empty for a direct connection
-  std::string proxyUserName;         // empty: only the user's own sign-on is offered to the proxy
+  std::string url;            // handed to the transfer as it stands
+  std::string proxy;          // "http://host:port", or empty for a direct connection
+  std::string proxyUserName;  // empty: only the user's own sign-on is offered to the proxy
   Secret proxyPassword;
   std::vector<std::string> headers;  // header lines in wire order, without line ends
 };

@@ -94,14 +94,15 @@ TEST(ProxyAuthentication, TheTunnelToAnHttpsHostAsksTheSameWay) {
 
 TEST(ProxyAuthentication, AnswersWithTheSchemeTheProxyOffers) {
   struct Case {
-    const char* offer;        // the Proxy-Authenticate lines' values, one per line
+    const char* offer;  // the Proxy-Authenticate lines' values, one per line
     bool credentials;
-    const char* answer;       // how the second request's Proxy-Authorization begins; "" for no second request
+    const char* answer;  // how the second request's Proxy-Authorization begins; "" for no second request
   };
   const Case cases[] = {
       // An NTLM type 1 message: "NTLMSSP", a zero byte, then type 1.
       {"NTLM", true, "NTLM TlRMTVNTUAABAAAA"},
-      {"Digest realm=\"corp\", nonce=\"6f1b7c\", qop=\"auth\"", true, "Digest username=\"" TARNWELL_TEST_PROXY_USER "\""},
+      {"Digest realm=\"corp\", nonce=\"6f1b7c\", qop=\"auth\"", true,
+       "Digest username=\"" TARNWELL_TEST_PROXY_USER "\""},
       {"Basic realm=\"corp\"", true, "Basic "},
       // Negotiate first would be picked and fail without a Kerberos ticket.
       {"Negotiate\r\nProxy-Authenticate: Basic realm=\"corp\"", true, "Basic "},
@@ -117,11 +118,13 @@ TEST(ProxyAuthentication, AnswersWithTheSchemeTheProxyOffers) {
     CurlHttpClient client;
     client.ProxyParams = {"127.0.0.1", proxy.Port()};
     if (c.credentials) SignIn(client, TARNWELL_TEST_PROXY_PASSWORD);
-    EXPECT_TRUE(Thrown<EIdProxyAuthenticationRequired>([&] { client.Get("http://updates.example/getfile.aspx?md5=0"); }));
+    EXPECT_TRUE(
+        Thrown<EIdProxyAuthenticationRequired>([&] { client.Get("http://updates.example/getfile.aspx?md5=0"); }));
 
     const auto requests = proxy.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(ProxyAuthorization(requests[0]), "") << "the first request answered " << SchemeOf(ProxyAuthorization(requests[0]));
+    EXPECT_EQ(ProxyAuthorization(requests[0]), "")
+        << "the first request answered " << SchemeOf(ProxyAuthorization(requests[0]));
     if (*c.answer == '\0') {
       EXPECT_EQ(requests.size(), 1u);
       continue;
