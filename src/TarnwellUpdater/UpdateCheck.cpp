@@ -14,7 +14,7 @@ void RunUpdateCheck(RunMode mode, const std::string& service, const PlatformPart
 
   auto applicationData = std::make_unique<TApplicationData>(
       TApplicationSeams{parts.dialogs, parts.http, parts.shell, parts.proxy, parts.registry, parts.clock, parts.pump,
-                        service, DownloadsPageUrl(service), firmwareKey});
+                        parts.proxyPrompt, parts.proxyStore, service, DownloadsPageUrl(service), firmwareKey});
   if (mode == RunMode::Silent) {
     applicationData->SilentCheckForUpdate();
   } else {

@@ -8,6 +8,7 @@
 #include "dmApplication/FirmwareSignature.h"
 #include "dmApplication/FirmwareVerificationError.h"
 #include "dmApplication/TApplicationData.h"
+#include "dmApplication/WorkflowErrors.h"
 #include "utils/MessageQuote.h"
 #include "utils/PathText.h"
 
@@ -41,8 +42,14 @@ bool TApplicationData::VerifyDownload(const std::string& url, const std::string&
   };
   SignatureSink signature;
   try {
-    client->Get(url + kSignatureSuffix, signature);
+    FProxySignIn.Run(
+        *client, FSilent, [&] { client->Get(url + kSignatureSuffix, signature); },
+        [this] { return DownloadDialog->ModalResult() == kResultCancel; });
   } catch (const EFirmwareVerification&) {
+    throw;
+  } catch (const EProxySignInRequired&) {
+    throw;
+  } catch (const EProxySignInCancelled&) {
     throw;
   } catch (const Exception& e) {
     throw EFirmwareVerification("its signature could not be fetched (" + e.ClassName() + ": " +

@@ -47,7 +47,8 @@ std::ptrdiff_t IndexOfSameFile(const TStringList& list, const std::string& targe
 
 }  // namespace
 
-TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(seams)) {
+TApplicationData::TApplicationData(TApplicationSeams seams)
+    : seams_(std::move(seams)), FProxySignIn(seams_.ProxyPrompt, seams_.ProxyStore) {
   DownloadDialog = seams_.Dialogs.CreateTaskDialog(DownloadDialogDesign(seams_.DownloadsPageUrl));
   DownloadDialog->OnDialogClose = [this](TaskDialog& sender) { DownloadDialogDialogClose(sender); };
 
@@ -97,7 +98,12 @@ void TApplicationData::CheckForUpdate() {
   }
   std::string fingerprint = kNoFileFingerprint;
   if (!GetExistingFirmwareFile().empty()) fingerprint = FirmwareFingerprint(GetExistingFirmwareFile());
-  RequestUpdate(fingerprint);
+  try {
+    RequestUpdate(fingerprint);
+  } catch (const EProxySignInCancelled&) {
+    // The user's choice, as a cancelled download is: everything made on the
+    // way has gone with the unwinding, and nothing on disk has changed.
+  }
 }
 
 void TApplicationData::RequestUpdate(const std::string& fingerprint) {
@@ -105,7 +111,8 @@ void TApplicationData::RequestUpdate(const std::string& fingerprint) {
   // and any nested query included, and go whichever way this call ends.
   const std::unique_ptr<HttpClient> query = seams_.Http.Create();
   ApplySystemProxy(*query);
-  const std::string reply = query->Get(seams_.UpdateServiceUrl + fingerprint);
+  std::string reply;
+  FProxySignIn.Run(*query, FSilent, [&] { reply = query->Get(seams_.UpdateServiceUrl + fingerprint); });
   ProcessUpdateReply(reply);
 }
 
@@ -124,8 +131,8 @@ bool TApplicationData::TakeRunLock() {
   // Beside the firmware folder, so that it never shows up in its listing.
   const auto lockPath = PathFromText(folder).parent_path().parent_path() / kRunLockName;
   // Without the folder the path fails as it is, with the system's reason.
-  std::optional<RunLock> lock = FProductFolder ? RunLock::TryAcquire(*FProductFolder, kRunLockName)
-                                               : RunLock::TryAcquire(TextFromPath(lockPath));
+  std::optional<RunLock> lock =
+      FProductFolder ? RunLock::TryAcquire(*FProductFolder, kRunLockName) : RunLock::TryAcquire(TextFromPath(lockPath));
   if (!lock) return false;
   FRunLock = std::make_unique<RunLock>(std::move(*lock));
   if (FFilesHandle) TemporaryDownload::RemoveLeftovers(*FFilesHandle);
@@ -169,13 +176,15 @@ void TApplicationData::DownloadFile(const std::string& url) {
   // Nothing that exists is touched until the download is complete: a cancel,
   // a failure or a kill leaves every older file, one of the same name included.
   TemporaryDownload download = FFilesHandle ? TemporaryDownload::Create(*FFilesHandle, DownloadFileName(url))
-                                             : TemporaryDownload::Create(GetFilesFolder(), target);
+                                            : TemporaryDownload::Create(GetFilesFolder(), target);
   DownloadDialog->Show();
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);
   DownloadDialog->SetDoubleBuffered(true);
   FDownloadFolder = GetFilesFolder();
-  Downloader->Get(url, download);
+  FProxySignIn.Run(
+      *Downloader, FSilent, [&] { Downloader->Get(url, download); },
+      [this] { return DownloadDialog->ModalResult() == kResultCancel; });
   FDownloadFolder.clear();
   if (DownloadDialog->ModalResult() == kResultCancel) return;
   // An empty body would replace a working file with nothing.

@@ -15,5 +15,14 @@ TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
 TARNWELL_EXCEPTION(EInsecureDownload, Exception);
 // The download announced more bytes than the firmware folder's file system has free.
 TARNWELL_EXCEPTION(ENotEnoughDiskSpace, Exception);
+// The proxy asks for credentials and none are left to try: a silent run, or
+// three answers of the user's refused in a row.
+TARNWELL_EXCEPTION(EProxySignInRequired, Exception);
+// The user cancelled the question for the proxy's credentials; the check ends
+// there without a failure.
+TARNWELL_EXCEPTION(EProxySignInCancelled, Exception);
+
+inline constexpr const char* kProxySignInRequiredMessage =
+    "The proxy server asks for a user name and password. Run Tarnwell Updater once interactively to enter them.";
 
 }  // namespace tarnwell

@@ -33,9 +33,9 @@ TEST(WinInetProxySource, GivesTheSettingInForceAtEachQuery) {
   };
   WorkflowRig rig;
   const WinInetProxySource source;
-  auto app = std::make_unique<TApplicationData>(TApplicationSeams{rig.dialogs, rig.http, rig.shell, source,
-                                                                  rig.registry, rig.clock, rig.pump, rig.serviceUrl,
-                                                                  "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
+  auto app = std::make_unique<TApplicationData>(
+      TApplicationSeams{rig.dialogs, rig.http, rig.shell, source, rig.registry, rig.clock, rig.pump, rig.proxyPrompt,
+                        rig.proxyStore, rig.serviceUrl, "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.enabled ? "enabled " : "disabled ") + c.list);
     SetProxy(c.enabled, c.list);

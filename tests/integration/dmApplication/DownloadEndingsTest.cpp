@@ -63,8 +63,8 @@ struct NetworkRig : WorkflowRig {
   std::string Check(const std::string& url) {
     RawHttpServer service(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(url.size())}, url));
     serviceUrl = service.Url("/downloads/getfile.aspx?md5=");
-    TApplicationData app(TApplicationSeams{dialogs, client, shell, proxy, registry, clock, pump, serviceUrl,
-                                           "http://127.0.0.1/fw_downloads.aspx", key});
+    TApplicationData app(TApplicationSeams{dialogs, client, shell, proxy, registry, clock, pump, proxyPrompt,
+                                           proxyStore, serviceUrl, "http://127.0.0.1/fw_downloads.aspx", key});
     try {
       app.CheckForUpdate();
     } catch (const Exception& e) {
@@ -286,7 +286,8 @@ TEST(DownloadEndings, AnHttpsServiceNeverNamesAPlainHttpDownload) {
     const std::string url =
         std::string(row.download) + "://127.0.0.1:" + std::to_string(rig.downloads.Port()) + "/New.bin";
     TApplicationData app(TApplicationSeams{rig.dialogs, rig.client, rig.shell, rig.proxy, rig.registry, rig.clock,
-                                           rig.pump, std::string(row.service) + "://127.0.0.1:1/getfile.aspx?md5=",
+                                           rig.pump, rig.proxyPrompt, rig.proxyStore,
+                                           std::string(row.service) + "://127.0.0.1:1/getfile.aspx?md5=",
                                            "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
     std::string failure;
     try {
