@@ -240,6 +240,43 @@ time.sleep(600)' "$E2E_WORK/nameless.ready" &
   [ -z "$(cat "/proc/$NAMELESS_PID/comm")" ] || fail "the process kept its name: $(cat "/proc/$NAMELESS_PID/comm")"
 }
 
+# start_asking_proxy: tinyproxy on loopback that asks every request for the
+# test account (TARNWELL_TEST_PROXY_USER and _PASSWORD, Basic), as the
+# program's http_proxy; its log is $E2E_WORK/tinyproxy.log.
+start_asking_proxy() {
+  local attempt port pid deadline
+  for attempt in 1 2 3 4 5; do
+    port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf '%s\n' "Port $port" "Listen 127.0.0.1" "Allow 127.0.0.1" "Timeout 30" "LogLevel Info" \
+      "LogFile \"$E2E_WORK/tinyproxy.log\"" "BasicAuth $TARNWELL_TEST_PROXY_USER $TARNWELL_TEST_PROXY_PASSWORD" \
+      >"$E2E_WORK/tinyproxy.conf"
+    tinyproxy -d -c "$E2E_WORK/tinyproxy.conf" >"$E2E_WORK/tinyproxy.out" 2>&1 &
+    pid=$!
+    E2E_HELPER_PIDS+=("$pid")
+    deadline=$((SECONDS + 10))
+    while running "$pid" && ((SECONDS < deadline)); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        E2E_EXTRA_ENV+=("http_proxy=http://127.0.0.1:$port/")
+        note "asking proxy on 127.0.0.1:$port"
+        return
+      fi
+      sleep 0.1
+    done
+    stop_pid "$pid"
+  done
+  fail "tinyproxy did not start: $(cat "$E2E_WORK/tinyproxy.out")"
+}
+
+# expect_no_password_shown: neither test password in the program's output or
+# its bug report.
+expect_no_password_shown() {
+  local password
+  for password in "$TARNWELL_TEST_PROXY_PASSWORD" "$TARNWELL_TEST_PROXY_WRONG_PASSWORD"; do
+    ! grep -qF -- "$password" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$BUG_REPORT" 2>/dev/null ||
+      fail "a password was shown or reported"
+  done
+}
+
 # stub_requests: how many requests the stub service has seen.
 stub_requests() {
   wc -l <"$E2E_WORK/stub.log" 2>/dev/null || echo 0

@@ -425,6 +425,41 @@ case_headless_failure_to_stderr() {
   expect_report_item "exception class" EIdHTTPProtocolException
 }
 
+# A proxy that asks who the user is: the desktop's question answered by
+# keystrokes with Remember, and the download through the proxy. The answer is
+# kept in the desktop's secret store (a private gnome-keyring, from
+# with-private-keyring.sh), where the next, silent run finds it and asks nothing.
+case_proxy_sign_in_remembered() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus with a secret store: run under with-private-keyring.sh"
+  E2E_EXTRA_ENV+=("DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS")
+  setup_newer_available
+  start_asking_proxy
+  local old_md5 window
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 0.5
+  screenshot "$window" proxy-sign-in
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the question"
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 20 "$TARNWELL_TEST_PROXY_USER" || fail "could not type"
+  press "$window" Tab
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 20 "$TARNWELL_TEST_PROXY_PASSWORD" || fail "could not type"
+  press "$window" Tab
+  press "$window" space # Remember
+  press "$window" Return
+  expect_exit 0
+  expect_only_new_file_launched
+  grep -qE "GET http://127\.0\.0\.1:[0-9]+/files/$NEW_NAME" "$E2E_WORK/tinyproxy.log" ||
+    fail "the download did not go through the proxy"
+
+  watch_windows
+  run_updater /silentcheck
+  expect_exit 0
+  [ "$(mapped_window_count)" = 0 ] || fail "the silent run showed a window"
+  expect_query_for "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+  expect_no_password_shown
+}
+
 # report_summaries: per report in the bug report file, a line of its class,
 # the first line of its message, its count and the first frame of its
 # failing thread, separated by tabs.
