@@ -34,6 +34,8 @@ E2E_SMTP_PID=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
 E2E_EXTRA_ENV=()
+# Commands the case's end runs first, whichever way it ends.
+E2E_AT_EXIT=()
 
 fail() {
   echo "FAIL [$E2E_NAME]: $*" >&2
@@ -95,8 +97,9 @@ e2e_pass() {
 }
 
 e2e_cleanup() {
-  local status=$?
+  local status=$? command
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
+  for command in "${E2E_AT_EXIT[@]}"; do "$command" || true; done
   stop_private_programs
   local helper
   for helper in "${E2E_HELPER_PIDS[@]}"; do stop_pid "$helper"; done
@@ -240,24 +243,26 @@ time.sleep(600)' "$E2E_WORK/nameless.ready" &
   [ -z "$(cat "/proc/$NAMELESS_PID/comm")" ] || fail "the process kept its name: $(cat "/proc/$NAMELESS_PID/comm")"
 }
 
-# start_asking_proxy: tinyproxy on loopback that asks every request for the
-# test account (TARNWELL_TEST_PROXY_USER and _PASSWORD, Basic), as the
-# program's http_proxy; its log is $E2E_WORK/tinyproxy.log.
-start_asking_proxy() {
-  local attempt port pid deadline
+# start_proxy [asking]: tinyproxy on loopback, on PROXY_PORT, as the Linux
+# program's http_proxy; asking: it asks every request for the test account
+# (TARNWELL_TEST_PROXY_USER and _PASSWORD, Basic). Its log is
+# $E2E_WORK/tinyproxy.log.
+start_proxy() {
+  local attempt port pid deadline account=""
+  [ "${1:-}" != asking ] || account="BasicAuth $TARNWELL_TEST_PROXY_USER $TARNWELL_TEST_PROXY_PASSWORD"
   for attempt in 1 2 3 4 5; do
     port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     printf '%s\n' "Port $port" "Listen 127.0.0.1" "Allow 127.0.0.1" "Timeout 30" "LogLevel Info" \
-      "LogFile \"$E2E_WORK/tinyproxy.log\"" "BasicAuth $TARNWELL_TEST_PROXY_USER $TARNWELL_TEST_PROXY_PASSWORD" \
-      >"$E2E_WORK/tinyproxy.conf"
+      "LogFile \"$E2E_WORK/tinyproxy.log\"" "$account" >"$E2E_WORK/tinyproxy.conf"
     tinyproxy -d -c "$E2E_WORK/tinyproxy.conf" >"$E2E_WORK/tinyproxy.out" 2>&1 &
     pid=$!
     E2E_HELPER_PIDS+=("$pid")
     deadline=$((SECONDS + 10))
     while running "$pid" && ((SECONDS < deadline)); do
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        PROXY_PORT=$port
         E2E_EXTRA_ENV+=("http_proxy=http://127.0.0.1:$port/")
-        note "asking proxy on 127.0.0.1:$port"
+        note "proxy${1:+ ($1)} on 127.0.0.1:$port"
         return
       fi
       sleep 0.1
@@ -265,6 +270,12 @@ start_asking_proxy() {
     stop_pid "$pid"
   done
   fail "tinyproxy did not start: $(cat "$E2E_WORK/tinyproxy.out")"
+}
+
+# expect_proxied PATH_REGEX: the proxy passed on a request for that path.
+expect_proxied() {
+  grep -qE "GET http://127\.0\.0\.1:[0-9]+$1" "$E2E_WORK/tinyproxy.log" ||
+    fail "no request for $1 went through the proxy"
 }
 
 # expect_no_password_shown: neither test password in the program's output or

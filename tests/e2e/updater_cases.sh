@@ -433,7 +433,7 @@ case_proxy_sign_in_remembered() {
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus with a secret store: run under with-private-keyring.sh"
   E2E_EXTRA_ENV+=("DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS")
   setup_newer_available
-  start_asking_proxy
+  start_proxy asking
   local old_md5 window
   old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
   run_updater
@@ -449,8 +449,7 @@ case_proxy_sign_in_remembered() {
   press "$window" Return
   expect_exit 0
   expect_only_new_file_launched
-  grep -qE "GET http://127\.0\.0\.1:[0-9]+/files/$NEW_NAME" "$E2E_WORK/tinyproxy.log" ||
-    fail "the download did not go through the proxy"
+  expect_proxied "/files/$NEW_NAME"
 
   watch_windows
   run_updater /silentcheck
