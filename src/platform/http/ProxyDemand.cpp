@@ -7,7 +7,7 @@
 namespace tarnwell {
 
 void ProxyDemand::AddLine(std::string_view line) {
-  line = TrimBlanks(line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.rfind("HTTP/", 0) == 0) {
     answeredChallenges_ = status_ == 407 ? std::move(proxyChallenges_) : std::vector<std::string>{};
     proxyChallenges_.clear();
