@@ -382,20 +382,30 @@ expect_restarted_as() {
     found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
   done
   [ "$found" = "$1" ] || fail "the new run is not the same command: [$found]"
+  RESTARTED_PID=$pid
 }
 
 # Restart ends the frozen program and starts it anew with the same arguments.
+# No debug-info server named in the user's environment is asked while the
+# report is built (the program stands still meanwhile, and the server would
+# learn which builds the user runs); the new run keeps the setting.
 case_freeze_restart() {
+  start_stub_service silent debuginfod
+  local debuginfod_urls="http://127.0.0.1:$(cat "$E2E_WORK/debuginfod.port")"
   start_stub_service silent
-  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000)
+  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000 DEBUGINFOD_URLS="$debuginfod_urls")
   local box
   run_updater /SilentCheck
   box=$(find_window "$BOX_TITLE")
+  [ ! -s "$E2E_WORK/debuginfod.log" ] ||
+    fail "the debug-info server was asked while the report was built: $(head -n 3 "$E2E_WORK/debuginfod.log")"
   press_restart "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the frozen run ended with exit code 0"
   wait_for_stub_requests 2
   expect_restarted_as "$E2E_PROGRAM /SilentCheck "
+  tr '\0' '\n' <"/proc/$RESTARTED_PID/environ" | grep -qxF "DEBUGINFOD_URLS=$debuginfod_urls" ||
+    fail "the new run lost the user's DEBUGINFOD_URLS"
 }
 
 # Restart after an exception: the failed run ends non-zero and the program
