@@ -131,8 +131,8 @@ bool TApplicationData::TakeRunLock() {
   // Beside the firmware folder, so that it never shows up in its listing.
   const auto lockPath = PathFromText(folder).parent_path().parent_path() / kRunLockName;
   // Without the folder the path fails as it is, with the system's reason.
-  std::optional<RunLock> lock =
-      FProductFolder ? RunLock::TryAcquire(*FProductFolder, kRunLockName) : RunLock::TryAcquire(TextFromPath(lockPath));
+  std::optional<RunLock> lock = FProductFolder ? RunLock::TryAcquire(*FProductFolder, kRunLockName)
+                                               : RunLock::TryAcquire(TextFromPath(lockPath));
   if (!lock) return false;
   FRunLock = std::make_unique<RunLock>(std::move(*lock));
   if (FFilesHandle) TemporaryDownload::RemoveLeftovers(*FFilesHandle);
@@ -176,7 +176,7 @@ void TApplicationData::DownloadFile(const std::string& url) {
   // Nothing that exists is touched until the download is complete: a cancel,
   // a failure or a kill leaves every older file, one of the same name included.
   TemporaryDownload download = FFilesHandle ? TemporaryDownload::Create(*FFilesHandle, DownloadFileName(url))
-                                            : TemporaryDownload::Create(GetFilesFolder(), target);
+                                             : TemporaryDownload::Create(GetFilesFolder(), target);
   DownloadDialog->Show();
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);

@@ -278,6 +278,35 @@ expect_proxied() {
     fail "no request for $1 went through the proxy"
 }
 
+# type_text WINDOW TEXT: types TEXT into the focused field of WINDOW.
+type_text() {
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 30 "$2" || fail "could not type into window $1"
+}
+
+# answer_sign_in WINDOW: the proxy's question answered with the test account,
+# field by field as a user would (name, Tab, password, Tab, Remember), then Return.
+answer_sign_in() {
+  type_text "$1" "$TARNWELL_TEST_PROXY_USER"
+  press "$1" Tab
+  type_text "$1" "$TARNWELL_TEST_PROXY_PASSWORD"
+  press "$1" Tab
+  press "$1" space
+  press "$1" Return
+}
+
+# expect_silent_run_asks_nothing DIGESTS: a silent run, with nothing newer,
+# shows no window and ends with 0, the queries so far being DIGESTS; no
+# password shows anywhere.
+expect_silent_run_asks_nothing() {
+  watch_windows
+  run_updater /silentcheck
+  expect_exit 0
+  [ "$(mapped_window_count)" = 0 ] || fail "the silent run showed a window"
+  expect_query_for "$1"
+  expect_no_password_shown
+}
+
 # expect_no_password_shown: neither test password in the program's output or
 # its bug report.
 expect_no_password_shown() {

@@ -450,23 +450,11 @@ case_proxy_sign_in_remembered() {
   window=$(find_window '^Tarnwell Updater$')
   sleep 0.5
   screenshot "$window" proxy-sign-in
-  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the question"
-  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 20 "$TARNWELL_TEST_PROXY_USER" || fail "could not type"
-  press "$window" Tab
-  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 20 "$TARNWELL_TEST_PROXY_PASSWORD" || fail "could not type"
-  press "$window" Tab
-  press "$window" space # Remember
-  press "$window" Return
+  answer_sign_in "$window"
   expect_exit 0
   expect_only_new_file_launched
   expect_proxied "/files/$NEW_NAME"
-
-  watch_windows
-  run_updater /silentcheck
-  expect_exit 0
-  [ "$(mapped_window_count)" = 0 ] || fail "the silent run showed a window"
-  expect_query_for "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  expect_no_password_shown
+  expect_silent_run_asks_nothing "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
 }
 
 # report_summaries: per report in the bug report file, a line of its class,

@@ -445,23 +445,11 @@ case_proxy_sign_in_remembered() {
   prompt=$(find_window '^Tarnwell Updater$')
   sleep 1
   screenshot "$prompt" proxy-credential-prompt
-  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$prompt" || fail "could not focus the prompt"
-  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 30 "$TARNWELL_TEST_PROXY_USER" || fail "could not type"
-  press "$prompt" Tab
-  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 30 "$TARNWELL_TEST_PROXY_PASSWORD" || fail "could not type"
-  press "$prompt" Tab
-  press "$prompt" space # Remember
-  press "$prompt" Return
+  answer_sign_in "$prompt"
   expect_exit 0
   expect_only_new_file_launched
   expect_proxied "/files/$NEW_NAME"
-
-  watch_windows
-  run_updater /silentcheck
-  expect_exit 0
-  [ "$(mapped_window_count)" = 0 ] || fail "the silent run showed a window"
-  expect_query_for "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
-  expect_no_password_shown
+  expect_silent_run_asks_nothing "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
 }
 
 # An automatic configuration script served on loopback, named by the prefix's
