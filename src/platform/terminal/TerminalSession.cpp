@@ -16,6 +16,9 @@ namespace tarnwell {
 namespace {
 
 constexpr int kFallbackColumns = 80;
+// A SIGINT that comes just before a wait begins does not end it: waits for a
+// line look for one this often.
+constexpr int kInterruptCheckMs = 100;
 constexpr std::size_t kReadChunk = 256;
 
 enum class Wait { Ready, TimedOut, Interrupted };
@@ -199,9 +202,9 @@ std::optional<std::string> TerminalSession::ReadLine() {
       if (pendingLine_.empty()) return std::nullopt;
       return std::exchange(pendingLine_, {});
     }
-    const Wait wait = WaitForInput(inputFd_, -1);
+    const Wait wait = WaitForInput(inputFd_, kInterruptCheckMs);
     if (TakeInterrupt()) return std::nullopt;
-    if (wait == Wait::Interrupted) continue;
+    if (wait != Wait::Ready) continue;
     char buffer[kReadChunk];
     const ssize_t got = read(inputFd_, buffer, sizeof buffer);
     if (got > 0) {
@@ -256,9 +259,9 @@ std::optional<std::string> TerminalSession::ReadTypedLine() {
   } wiper{buffer, typed};
   for (;;) {
     if (inputClosed_) return std::nullopt;
-    const Wait wait = WaitForInput(inputFd_, -1);
+    const Wait wait = WaitForInput(inputFd_, kInterruptCheckMs);
     if (TakeInterrupt()) return std::nullopt;
-    if (wait == Wait::Interrupted) continue;
+    if (wait != Wait::Ready) continue;
     const ssize_t got = read(inputFd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
