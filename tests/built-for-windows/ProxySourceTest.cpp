@@ -17,7 +17,15 @@ void SetProxy(bool enabled, const std::string& list) {
   Reg({"add", kSettings, "/v", "ProxyServer", "/t", "REG_SZ", "/d", list, "/f"});
 }
 
+// No automatic configuration, whatever an earlier test of the prefix left:
+// the connection settings' flags say "direct" alone.
+void SetNoAutomaticConfiguration() {
+  Reg({"add", std::string(kSettings) + "\\Connections", "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d",
+       "460000000000000001000000000000000000000000000000", "/f"});
+}
+
 TEST(WinInetProxySource, GivesTheSettingInForceAtEachQuery) {
+  SetNoAutomaticConfiguration();
   struct Case {
     bool enabled;
     const char* list;
