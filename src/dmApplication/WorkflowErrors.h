@@ -15,6 +15,10 @@ TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
 TARNWELL_EXCEPTION(EInsecureDownload, Exception);
 // The download announced more bytes than the firmware folder's file system has free.
 TARNWELL_EXCEPTION(ENotEnoughDiskSpace, Exception);
+// The server answered the request for the rest of a download with a part
+// that does not continue the one on disk: "The server's reply to the request
+// for the rest of the download does not continue the part on disk: <reason>."
+TARNWELL_EXCEPTION(EResumeMismatch, Exception);
 // The proxy asks for credentials and none are left to try: a silent run, or
 // three answers of the user's refused in a row.
 TARNWELL_EXCEPTION(EProxySignInRequired, Exception);

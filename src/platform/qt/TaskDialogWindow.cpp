@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarnwell {
 
@@ -127,7 +128,8 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
     column->addLayout(line);
   }
   if (!settings.Content.empty()) {
-    column->addWidget(MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content"));
+    content_ = MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content");
+    column->addWidget(content_);
   }
   if (settings.ProgressBar) {
     progressBar_ = new QProgressBar(body);
@@ -225,6 +227,15 @@ void TaskDialogWindow::SetProgress(int position) {
 
 void TaskDialogWindow::SetExpandoLines(const std::string& text) {
   if (expandoLines_ != nullptr) expandoLines_->setText(ToQt(text));
+}
+
+void TaskDialogWindow::SetContent(const std::string& text) {
+  if (content_ == nullptr) return;
+  if (content_->minimumHeight() == 0) {
+    content_->setMinimumHeight(std::max(content_->height(), content_->heightForWidth(content_->width())));
+  }
+  content_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  content_->setText(ToQt(text));
 }
 
 void TaskDialogWindow::CenterOnScreen() {

@@ -34,6 +34,8 @@ class TaskDialogWindow : public QDialog {
 
   void SetProgress(int position);
   void SetExpandoLines(const std::string& text);
+  // Keeps the room the first content took, so that the bar below stays put.
+  void SetContent(const std::string& text);
   void CenterOnScreen();
 
  protected:
@@ -53,6 +55,7 @@ class TaskDialogWindow : public QDialog {
   QProgressBar* progressBar_ = nullptr;
   QToolButton* expander_ = nullptr;
   QLabel* expandoLines_ = nullptr;
+  QLabel* content_ = nullptr;
   bool expanded_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QCommandLinkButton>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -124,6 +125,46 @@ class QtTaskDialogTest : public QObject {
     QCOMPARE(dialog.Window()->isVisible(), !closes);
     QCOMPARE(dialog.Window()->windowFlags().testFlag(Qt::WindowCloseButtonHint), allowCancel);
     if (closes) QCOMPARE(closes_.resultAtClose, expected);
+  }
+
+  // Lays the window out as the event loop would, however many rounds it takes.
+  static void LaidOut(QWidget* window) {
+    QtMessagePump().ProcessMessages();
+    for (QLayout* layout : window->findChildren<QLayout*>()) layout->activate();
+    window->layout()->activate();
+  }
+
+  // The waiting text in place of the content: the bar, the buttons and the
+  // window's size stay where the design's text put them, and Esc still answers.
+  void aChangedContentKeepsTheBarInPlace() {
+    TaskDialogSettings settings = PushButtonSettings();
+    settings.Content =
+        "A new version of the firmware has been found and is being downloaded. Depending on the speed of your "
+        "Internet connection this can take some time. Please wait while downloading.";
+    QtTaskDialog dialog(settings);
+    dialog.Show();
+    dialog.SetProgressPosition(37);
+    LaidOut(dialog.Window());
+    QWidget* window = dialog.Window();
+    const auto* bar = Find<QProgressBar>(dialog, "progressBar");
+    const QPoint barAt = bar->mapTo(window, QPoint(0, 0));
+    const QSize size = window->size();
+
+    dialog.SetContent("Connection lost. Trying again in 8 seconds...");
+    LaidOut(window);
+    QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString("Connection lost. Trying again in 8 seconds..."));
+    QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(bar->value(), 37);
+
+    dialog.SetContent(settings.Content);
+    LaidOut(window);
+    QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString::fromStdString(settings.Content));
+    QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
+    QCOMPARE(window->size(), size);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(dialog.ModalResult(), 2);
   }
 
   void minimizingChangesNothing() {
