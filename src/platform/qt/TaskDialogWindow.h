@@ -6,9 +6,11 @@
 
 class QLabel;
 class QProgressBar;
-class QToolButton;
+class QPushButton;
 
 namespace tarnwell {
+
+class TaskDialogExpander;
 
 // What the window reports to the dialog that owns it.
 class TaskDialogWindowListener {
@@ -41,22 +43,20 @@ class TaskDialogWindow : public QDialog {
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* BuildMainArea(const TaskDialogSettings& settings);
   QWidget* BuildButtonBar(const TaskDialogSettings& settings);
   QWidget* BuildFooter(const TaskDialogSettings& settings);
-  QWidget* MakeButton(const TaskDialogButton& button, bool commandLink);
+  QPushButton* MakeButton(const TaskDialogButton& button, bool commandLink);
   void SetExpanded(bool expanded);
 
   TaskDialogWindowListener* listener_;
-  QString expandoShowText_;
-  QString expandoHideText_;
   QProgressBar* progressBar_ = nullptr;
-  QToolButton* expander_ = nullptr;
+  TaskDialogExpander* expander_ = nullptr;
   QLabel* expandoLines_ = nullptr;
   QLabel* content_ = nullptr;
-  bool expanded_ = false;
 };
 
 }  // namespace tarnwell

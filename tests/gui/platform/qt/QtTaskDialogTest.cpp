@@ -1,5 +1,6 @@
 // The Qt task dialog's own rules: showing, closing, results, OnDialogClose,
 // the window's lifetime and the footer link.
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
@@ -153,6 +154,7 @@ class QtTaskDialogTest : public QObject {
     dialog.SetContent("Connection lost. Trying again in 8 seconds...");
     LaidOut(window);
     QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString("Connection lost. Trying again in 8 seconds..."));
+    QCOMPARE(window->accessibleDescription(), QString("Connection lost. Trying again in 8 seconds..."));  // heard
     QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
     QCOMPARE(window->size(), size);
     QCOMPARE(bar->value(), 37);
@@ -449,6 +451,31 @@ class QtTaskDialogTest : public QObject {
     if (opened) QCOMPARE(openedUrls_.front(), QUrl(link));
     QCOMPARE(counter.count, 0);  // the dialog stays open
     for (const char* scheme : {"http", "https", "file", "javascript"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  // What a screen reader's press action does: the same as a click.
+  void screenReaderPressesTheExpanderAndTheLink() {
+    QDesktopServices::setUrlHandler("http", this, "recordUrl");
+    openedUrls_.clear();
+    TaskDialogSettings settings = PushButtonSettings();
+    settings.ExpandoVisible = true;
+    settings.Footer = "Click <a href=\"http://127.0.0.1:8080/fw_downloads.aspx\">here</a>.";
+    QtTaskDialog dialog(settings);
+    dialog.Show();
+    QAccessibleInterface* expander = QAccessible::queryAccessibleInterface(Find<QToolButton>(dialog, "expander"));
+    QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(Find<QLabel>(dialog, "footer"));
+    QVERIFY(expander != nullptr && footer != nullptr);
+    QCOMPARE(expander->role(), QAccessible::Button);
+    QVERIFY(expander->state().expandable && !expander->state().expanded);
+    QCOMPARE(footer->role(), QAccessible::Link);
+    QCOMPARE(footer->text(QAccessible::Name), QString("Click here."));
+
+    expander->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(expander->state().expanded);
+    QVERIFY(Find<QLabel>(dialog, "expandoLines")->isVisible());
+    footer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(openedUrls_, QList<QUrl>{QUrl("http://127.0.0.1:8080/fw_downloads.aspx")});
   }
 
   void factoryMakesQtDialogs() {
