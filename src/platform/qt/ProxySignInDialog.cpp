@@ -32,7 +32,8 @@ ProxySignInDialog::ProxySignInDialog(const ProxyCredentialsRequest& request, QWi
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setModal(true);
   const QString question = ToQt(ProxySignInText(request));
-  setAccessibleName(QString::fromLatin1(kProxySignInInstruction));
+  // Heard with the window's title, as every dialog's content is; the fields
+  // are named by their labels.
   setAccessibleDescription(question);
 
   auto* instruction = new QLabel(QString::fromLatin1(kProxySignInInstruction), this);
@@ -47,14 +48,11 @@ ProxySignInDialog::ProxySignInDialog(const ProxyCredentialsRequest& request, QWi
 
   userName_ = new QLineEdit(ToQt(request.userName), this);
   userName_->setObjectName(QStringLiteral("userName"));
-  userName_->setAccessibleName(QStringLiteral("User name"));
   password_ = new QLineEdit(this);
   password_->setObjectName(QStringLiteral("password"));
-  password_->setAccessibleName(QStringLiteral("Password"));
   password_->setEchoMode(QLineEdit::Password);
   remember_ = new QCheckBox(QStringLiteral("&Remember"), this);
   remember_->setObjectName(QStringLiteral("remember"));
-  remember_->setAccessibleName(QStringLiteral("Remember the user name and password"));
   remember_->setChecked(request.remember);
 
   auto* fields = new QFormLayout;

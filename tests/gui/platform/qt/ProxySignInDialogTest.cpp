@@ -106,13 +106,14 @@ class ProxySignInDialogTest : public QObject {
     QVERIFY(answer->remember);
   }
 
-  void everyFieldHasAnAccessibleName() {
+  void everyFieldIsNamedByItsLabel() {
     ProxySignInDialog dialog(Request("", false, false));
-    for (const char* name : {"userName", "password", "remember"}) {
-      QWidget* field = Part<QWidget>(dialog, name);
-      QVERIFY2(!field->accessibleName().isEmpty(), name);
-      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(field);
-      QVERIFY2(access != nullptr && !access->text(QAccessible::Name).isEmpty(), name);
+    const std::pair<const char*, const char*> fields[] = {
+        {"userName", "User name:"}, {"password", "Password:"}, {"remember", "Remember"}};
+    for (const auto& [name, heard] : fields) {
+      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(Part<QWidget>(dialog, name));
+      QVERIFY2(access != nullptr, name);
+      QCOMPARE(access->text(QAccessible::Name), QString(heard));
     }
     QVERIFY(dialog.accessibleDescription().contains("gateway.corp.example:3128"));
   }
