@@ -319,6 +319,8 @@ class EveryDialogTest : public QObject {
     row("proxy sign-in", "\"ada\" Tab \"pass\" Return", "pressed okButton; closed, Accepted");
     row("proxy sign-in", "\"ada\" Tab Tab Space", "pressed remember; open, focus remember");
     row("proxy sign-in", "\"ada\" Alt+R", "pressed remember; open, focus remember");
+    row("proxy sign-in", "Alt+P", "open, focus password");
+    row("proxy sign-in", "Alt+P Alt+U", "open, focus userName");
     row("proxy sign-in", "Tab Tab Tab Return", "pressed cancelButton; closed, Rejected");
     row("proxy sign-in", "Escape", "closed, Rejected");
     row("wait box", "Escape", "open, focus none");
