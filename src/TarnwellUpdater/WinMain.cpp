@@ -20,6 +20,8 @@
 #include "TarnwellUpdater/UpdateServiceAddress.h"
 #include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
+#include "platform/win32/CredUiProxyPrompt.h"
+#include "platform/win32/CredentialManagerStore.h"
 #include "platform/win32/DailyCheckTask.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
@@ -100,12 +102,16 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   Win32DialogFactory dialogs;
   CurlHttpClientFactory http;
   ShellExecuteLauncher shell;
-  WinInetProxySource proxy;
+  const std::string service = UpdateServiceAddress();
+  WinInetProxySource proxy(service);
   Win32RegistryView registry;
   TickClock clock;
   Win32MessagePump pump;
-  const std::string service = UpdateServiceAddress();
-  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, BuiltInUpdateKey());
+  CredUiProxyPrompt proxyPrompt;
+  CredentialManagerStore proxyStore;
+  RunUpdateCheck(mode, service,
+                 PlatformParts{dialogs, pump, http, shell, proxy, registry, clock, proxyPrompt, proxyStore},
+                 BuiltInUpdateKey());
 }
 
 }  // namespace

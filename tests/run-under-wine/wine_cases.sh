@@ -37,7 +37,7 @@ start_program() {
 # session (the program then reports "Cannot create the dialog window" and
 # ends at once). That is wine's, not the program's: start it once more.
 run_updater() {
-  local report=${PROGRAM_BUG_REPORT:-$E2E_WORK/bin/bugreport.txt} deadline
+  local report=${PROGRAM_BUG_REPORT:-$(dirname "$E2E_PROGRAM")/bugreport.txt} deadline
   start_program "$@"
   deadline=$((SECONDS + 10))
   while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
@@ -710,6 +710,86 @@ case_report_routes_to_the_mail_program() {
 mailto mailto:support%40dolvin\.example\?subject=Bug%20Report%3A%20TarnwellUpdater&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20%20%20%20%20%20%20%20%3A%201%0A
 mapi   mailto:support@dolvin\.example\?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=exception.*frame.*
 ROUTES
+}
+
+# The prefix's Internet settings, which every case after this one reads too:
+# a fixed proxy, or an automatic configuration script's address (the binary
+# DefaultConnectionSettings that the system's settings page writes: version,
+# counter, flags 5 = direct and script, then each text as a length and its bytes).
+readonly INTERNET_SETTINGS='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+# With the case's display: the program joins the session this starts, and a
+# session started without one cannot create its windows.
+prefix_reg() { DISPLAY=$E2E_DISPLAY wine reg "$@" >/dev/null 2>&1; }
+set_prefix_proxy() {
+  prefix_reg add "$INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 1 /f &&
+    prefix_reg add "$INTERNET_SETTINGS" /v ProxyServer /t REG_SZ /d "$1" /f ||
+    fail "could not set the prefix's proxy"
+}
+set_prefix_script() {
+  local url=$1 hex
+  hex=$(printf '46000000''00000000''05000000''00000000''00000000''%08x' "${#url}" |
+    sed -E 's/(..)(..)(..)(..)$/\4\3\2\1/')$(printf '%s' "$url" | od -An -tx1 | tr -d ' \n')'00000000'
+  prefix_reg add "$INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /t REG_BINARY /d "$hex" /f ||
+    fail "could not set the prefix's configuration script"
+}
+restore_prefix_settings() {
+  prefix_reg add "$INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 0 /f || true
+  prefix_reg delete "$INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /f || true
+}
+
+# A proxy that asks who the user is: the system's credential prompt (the
+# older one under wine, which lacks the newer), typed into with Remember; the
+# download through the proxy. The Credential Manager keeps the answer, and
+# the next, silent run asks nothing.
+case_proxy_sign_in_remembered() {
+  setup_newer_available
+  start_proxy asking
+  E2E_AT_EXIT+=(restore_prefix_settings)
+  set_prefix_proxy "127.0.0.1:$PROXY_PORT"
+  local old_md5 prompt
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  prompt=$(find_window '^Tarnwell Updater$')
+  sleep 1
+  screenshot "$prompt" proxy-credential-prompt
+  answer_sign_in "$prompt"
+  expect_exit 0
+  expect_only_new_file_launched
+  expect_proxied "/files/$NEW_NAME"
+  expect_silent_run_asks_nothing "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+}
+
+# An automatic configuration script served on loopback, named by the prefix's
+# settings, sends the program through the proxy it names; the manual setting
+# is off.
+case_script_names_the_proxy() {
+  setup_newer_available
+  start_proxy
+  E2E_AT_EXIT+=(restore_prefix_settings)
+  mkdir "$E2E_WORK/script"
+  printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s; PROXY 127.0.0.1:1; DIRECT"; }\n' \
+    "$PROXY_PORT" >"$E2E_WORK/script/proxy.pac"
+  /usr/bin/python3 -c '
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.HTTPServer(("127.0.0.1", 0), handler)
+with open(sys.argv[2], "w") as f:
+    f.write(str(server.server_port))
+server.serve_forever()' "$E2E_WORK/script" "$E2E_WORK/script.port" >"$E2E_WORK/script.log" 2>&1 &
+  E2E_HELPER_PIDS+=($!)
+  local deadline=$((SECONDS + 10))
+  until [ -s "$E2E_WORK/script.port" ]; do
+    ((SECONDS < deadline)) || fail "the script's server did not listen"
+    sleep 0.1
+  done
+  restore_prefix_settings
+  set_prefix_script "http://127.0.0.1:$(cat "$E2E_WORK/script.port")/proxy.pac"
+  run_updater
+  expect_exit 0
+  expect_only_new_file_launched
+  grep -q '"GET /proxy.pac' "$E2E_WORK/script.log" || fail "the script was never fetched: $(cat "$E2E_WORK/script.log")"
+  expect_proxied "/downloads/getfile.aspx"
+  expect_proxied "/files/$NEW_NAME"
 }
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
