@@ -6,8 +6,6 @@
 
 #include <pthread.h>
 
-#include "crash/common/CrashSettings.h"
-#include "utils/ShorterLimit.h"
 
 namespace tarnwell {
 
@@ -78,12 +76,6 @@ void FreezeWatchdog::Run() {
     lastCount = handled_.load();
     lastChange = Clock::now();
   }
-}
-
-std::chrono::milliseconds FreezeTimeoutFromEnvironment() {
-  const std::chrono::milliseconds standard(crashsettings::FreezeTimeout);
-  return std::chrono::milliseconds(
-      ShorterLimitFromEnvironment("TARNWELL_FREEZE_TIMEOUT_MS", standard.count()).value_or(standard.count()));
 }
 
 }  // namespace tarnwell

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "crash/common/FreezeTimeout.h"
+
 class QObject;
 
 namespace tarnwell {
@@ -44,9 +46,5 @@ class FreezeWatchdog {
   bool stop_ = false;
   std::thread thread_;
 };
-
-// FreezeTimeout, or the shorter time in ms that TARNWELL_FREEZE_TIMEOUT_MS
-// gives (for tests and administrators); longer or malformed values are ignored.
-std::chrono::milliseconds FreezeTimeoutFromEnvironment();
 
 }  // namespace tarnwell

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crash/common/Demangle.h"
+#include "crashhandler/win32/SuspensionLedger.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {
@@ -163,7 +164,17 @@ std::vector<CodeFrame> TargetProcess::Walk(HANDLE thread, const CONTEXT& context
   return frames;
 }
 
-SuspendedThreads::SuspendedThreads(DWORD process) {
+SuspendedThreads::SuspendedThreads(DWORD process, SuspensionLedger& ledger) : ledger_(ledger) {
+  try {
+    SuspendAll(process);
+  } catch (...) {
+    // No destructor runs for what was never made: the program must not stay stopped.
+    ledger_.ResumeAll();
+    throw;
+  }
+}
+
+void SuspendedThreads::SuspendAll(DWORD process) {
   // Threads started while the first ones were being suspended are found by
   // the next round.
   for (int round = 0; round < kSnapshotRounds; ++round) {
@@ -180,7 +191,9 @@ SuspendedThreads::SuspendedThreads(DWORD process) {
       state.id = id;
       state.handle.reset(
           ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id));
-      if (!state.handle || ::SuspendThread(state.handle.get()) == static_cast<DWORD>(-1)) continue;
+      // Room first: a thread suspended here must be kept, to be resumed.
+      threads_.reserve(threads_.size() + 1);
+      if (!state.handle || !ledger_.Suspend(state.handle.get())) continue;
       found = true;
       threads_.push_back(std::move(state));
     }
@@ -206,7 +219,7 @@ SuspendedThreads::~SuspendedThreads() { ResumeNow(); }
 void SuspendedThreads::ResumeNow() {
   if (resumed_) return;
   resumed_ = true;
-  for (ThreadState& thread : threads_) ::ResumeThread(thread.handle.get());
+  ledger_.ResumeAll();
 }
 
 }  // namespace tarnwell

@@ -65,11 +65,13 @@ class TargetProcess {
   std::vector<LoadedModule> modules_;
 };
 
-// Every thread of the process suspended, and its registers read, for as long
-// as this lives; resumed when it goes.
+class SuspensionLedger;
+
+// Every thread of the process suspended through ledger, and its registers
+// read, for as long as this lives; resumed when it goes.
 class SuspendedThreads {
  public:
-  explicit SuspendedThreads(DWORD process);
+  SuspendedThreads(DWORD process, SuspensionLedger& ledger);
   ~SuspendedThreads();
   SuspendedThreads(const SuspendedThreads&) = delete;
   SuspendedThreads& operator=(const SuspendedThreads&) = delete;
@@ -80,6 +82,9 @@ class SuspendedThreads {
   void ResumeNow();
 
  private:
+  void SuspendAll(DWORD process);
+
+  SuspensionLedger& ledger_;
   std::vector<ThreadState> threads_;
   bool resumed_ = false;
 };
