@@ -41,8 +41,7 @@ void AddButton(CrashBoxContent& content, bool visible, std::string_view text, in
 
 }  // namespace
 
-UserChoice RunErrorBox(const std::string& title, const std::string& message, const std::string& report,
-                       BoxActions* actions, HANDLE program, const std::function<void()>& boxShown) {
+CrashBoxContent ErrorBoxContent(const std::string& title, const std::string& message, const std::string& report) {
   CrashBoxContent content;
   content.title = title;
   content.message = message;
@@ -57,8 +56,23 @@ UserChoice RunErrorBox(const std::string& title, const std::string& message, con
   content.defaultButton = kContinueButton;
   content.cancelButton = kContinueButton;
   content.report = report;
+  return content;
+}
 
-  CrashBox box(std::move(content), [&box, actions](int id) {
+CrashBoxContent SimpleBoxContent(const std::string& title, const std::string& message) {
+  CrashBoxContent content;
+  content.title = title;
+  content.message = message;
+  content.icon = IDI_ERROR;
+  content.buttons.push_back({kOkButton, std::string(cs::OkBtnTxt)});
+  content.defaultButton = kOkButton;
+  content.cancelButton = kOkButton;
+  return content;
+}
+
+UserChoice RunErrorBox(const std::string& title, const std::string& message, const std::string& report,
+                       BoxActions* actions, HANDLE program, const std::function<void()>& boxShown) {
+  CrashBox box(ErrorBoxContent(title, message, report), [&box, actions](int id) {
     switch (id) {
       case kMailButton:
       case kSaveButton:
@@ -90,14 +104,7 @@ UserChoice RunErrorBox(const std::string& title, const std::string& message, con
 
 void RunSimpleBox(const std::string& title, const std::string& message, HANDLE program,
                   const std::function<void()>& boxShown) {
-  CrashBoxContent content;
-  content.title = title;
-  content.message = message;
-  content.icon = IDI_ERROR;
-  content.buttons.push_back({kOkButton, std::string(cs::OkBtnTxt)});
-  content.defaultButton = kOkButton;
-  content.cancelButton = kOkButton;
-  CrashBox box(std::move(content), [](int) { return true; });
+  CrashBox box(SimpleBoxContent(title, message), [](int) { return true; });
   const ProgramEndWatch watch(program, box, kOkButton);
   box.Show();
   boxShown();

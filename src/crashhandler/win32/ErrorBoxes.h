@@ -10,6 +10,7 @@
 namespace tarnwell {
 
 class BoxActions;
+struct CrashBoxContent;
 
 // The buttons of the handler's boxes.
 enum BoxButtonId : int {
@@ -21,6 +22,10 @@ enum BoxButtonId : int {
   kCloseButton,
   kOkButton,
 };
+
+// What the two boxes below show.
+CrashBoxContent ErrorBoxContent(const std::string& title, const std::string& message, const std::string& report);
+CrashBoxContent SimpleBoxContent(const std::string& title, const std::string& message);
 
 // The full box: the message, the six buttons of the configuration
 // ("Continue Application" focused), and the bug report, hidden until "Show

@@ -45,6 +45,7 @@ std::string RequestHandler::BuildReportNow(const CrashRequest& request, Suspensi
   // Without the pause the list is still wanted, only not held still.
   SuspendedThreads threads(process.Id(), ledger);
   if (!suspend) threads.ResumeNow();
+  if (request.kind == FailureKind::Freeze) threads.ReadWhereItWaits(static_cast<DWORD>(request.threadId));
   return BuildReport(request, process, threads.Threads(), programPath_.string());
 }
 

@@ -1,5 +1,6 @@
 #include "crashhandler/win32/SuspensionLedger.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tarnwell {
@@ -18,6 +19,15 @@ void SuspensionLedger::ResumeAll() {
   const std::lock_guard lock(mutex_);
   for (HANDLE thread : threads_) ::ResumeThread(thread);
   threads_.clear();
+}
+
+void SuspensionLedger::RunBriefly(HANDLE thread, DWORD milliseconds) {
+  // Under the lock, so that the limit's resume cannot come in between.
+  const std::lock_guard lock(mutex_);
+  if (std::find(threads_.begin(), threads_.end(), thread) == threads_.end()) return;
+  ::ResumeThread(thread);
+  ::Sleep(milliseconds);
+  ::SuspendThread(thread);
 }
 
 void SuspensionLedger::ResumeAllAndEndHandler() noexcept {

@@ -22,6 +22,8 @@ class SuspensionLedger {
   bool Suspend(HANDLE thread);
   // Lets every kept thread run on, each once, and forgets them.
   void ResumeAll();
+  // Lets one kept thread run on for a moment, then suspends it again.
+  void RunBriefly(HANDLE thread, DWORD milliseconds);
   // For the handler's own limit, from its own thread: lets every kept thread
   // run on and ends the handler, with nothing suspended after the resume.
   // Says so on stderr, when there is one.

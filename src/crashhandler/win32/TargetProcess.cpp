@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMostFrames = 256;
 constexpr int kSnapshotRounds = 4;
+constexpr int kStillTries = 10;
+constexpr DWORD kStillMomentMs = 5;
 
 std::vector<LoadedModule> ListModules(DWORD process) {
   std::vector<LoadedModule> modules;
@@ -42,6 +44,13 @@ std::string ThreadName(HANDLE thread) {
   std::string name = TextFromWide(description);
   ::LocalFree(description);
   return name;
+}
+
+std::unique_ptr<CONTEXT> ReadContext(HANDLE thread) {
+  auto context = std::make_unique<CONTEXT>();
+  context->ContextFlags = CONTEXT_FULL;
+  if (!::GetThreadContext(thread, context.get())) return nullptr;
+  return context;
 }
 
 ULONGLONG CreationTime(HANDLE thread) {
@@ -203,15 +212,26 @@ void SuspendedThreads::SuspendAll(DWORD process) {
   ThreadState* main = nullptr;
   for (ThreadState& thread : threads_) {
     thread.name = ThreadName(thread.handle.get());
-    auto context = std::make_unique<CONTEXT>();
-    context->ContextFlags = CONTEXT_FULL;
-    if (::GetThreadContext(thread.handle.get(), context.get())) thread.context = std::move(context);
+    thread.context = ReadContext(thread.handle.get());
     if (const ULONGLONG created = CreationTime(thread.handle.get()); created < first) {
       first = created;
       main = &thread;
     }
   }
   if (main != nullptr) main->main = true;
+}
+
+void SuspendedThreads::ReadWhereItWaits(DWORD id) {
+  const auto thread = std::find_if(threads_.begin(), threads_.end(), [id](const ThreadState& t) { return t.id == id; });
+  if (thread == threads_.end() || resumed_) return;
+  for (int i = 0; i < kStillTries && thread->context; ++i) {
+    ledger_.RunBriefly(thread->handle.get(), kStillMomentMs);
+    std::unique_ptr<CONTEXT> again = ReadContext(thread->handle.get());
+    if (!again) return;
+    const bool still = again->Rip == thread->context->Rip && again->Rsp == thread->context->Rsp;
+    thread->context = std::move(again);
+    if (still) return;
+  }
 }
 
 SuspendedThreads::~SuspendedThreads() { ResumeNow(); }

@@ -81,6 +81,12 @@ class SuspendedThreads {
   // Lets them run on now, their registers kept.
   void ResumeNow();
 
+  // For a frozen thread that still wakes now and then (a loop around a
+  // wait with a time-out): lets it run on for moments until two readings of
+  // its registers agree, and keeps those, so that the same freeze gives the
+  // same stack and its reports merge. Gives up after a few tries.
+  void ReadWhereItWaits(DWORD thread);
+
  private:
   void SuspendAll(DWORD process);
 
