@@ -90,7 +90,9 @@ CrashBox::CrashBox(CrashBoxContent content, Pressed pressed)
     : content_(std::move(content)), pressed_(std::move(pressed)) {
   DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
   if (content_.cancelButton != 0) style |= WS_SYSMENU;
-  const std::vector<WORD> dialog = EmptyDialogTemplate(style, WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW);
+  DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW;
+  if (!content_.activate) exStyle |= WS_EX_NOACTIVATE | WS_EX_TOPMOST;
+  const std::vector<WORD> dialog = EmptyDialogTemplate(style, exStyle);
   HWND window = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialog.data()),
                                              nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
   if (window == nullptr) throw Exception("Cannot create the box's window: " + SystemErrorText(::GetLastError()));
@@ -230,6 +232,11 @@ void CrashBox::Show() {
   HWND window = window_.get();
   LayOut(WindowDpi(window));
   KeepOnScreen(true);
+  if (!content_.activate) {
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    ::UpdateWindow(window);
+    return;
+  }
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::SetForegroundWindow(window);
   FocusDefaultButton();

@@ -28,6 +28,9 @@ struct CrashBoxContent {
   int defaultButton = 0;                // focused when the box opens; Enter presses the focused button
   int cancelButton = 0;                 // what Esc and the close box press; 0: the box has neither
   std::optional<std::string> report;    // the report, hidden until RevealReport
+  // False for a box that only tells: in front, but it never takes the
+  // keyboard, so that its coming and going moves the focus nowhere.
+  bool activate = true;
 };
 
 // One of the handler's boxes as a native window, in the style of the

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <memory>
 #include <thread>
 
@@ -20,6 +19,7 @@ std::unique_ptr<CrashBox> ShowWaitBox() noexcept {
     content.title = crashsettings::PlWaitBoxTitle;
     content.message = crashsettings::PlWaitBoxText;
     content.icon = IDI_INFORMATION;
+    content.activate = false;
     auto box = std::make_unique<CrashBox>(std::move(content), [](int) { return false; });
     box->Show();
     return box;
@@ -29,16 +29,24 @@ std::unique_ptr<CrashBox> ShowWaitBox() noexcept {
   }
 }
 
-void HandleMessages(HWND box) {
-  MSG msg{};
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    if (box == nullptr || !::IsDialogMessageW(box, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
+// The wait box on a thread of its own, which shows it once delay has passed
+// and takes it down once built is set. Nobody waits for that thread: taking
+// a window down may take a while (wine without a window manager waits two
+// seconds for one), and neither the report nor the box that follows it
+// waits for the wait box.
+void RunWaitBox(const std::shared_ptr<UniqueHandle>& built, std::chrono::milliseconds delay) {
+  HANDLE event = built->get();
+  if (::WaitForSingleObject(event, static_cast<DWORD>(delay.count())) != WAIT_TIMEOUT) return;
+  const std::unique_ptr<CrashBox> box = ShowWaitBox();
+  for (;;) {
+    const DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke != WAIT_OBJECT_0 + 1) break;
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (box == nullptr || !::IsDialogMessageW(box->Window(), &msg)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
     }
   }
 }
@@ -46,44 +54,19 @@ void HandleMessages(HWND box) {
 }  // namespace
 
 std::string BuildBehindWaitBox(const std::function<std::string()>& build, std::chrono::milliseconds delay) {
-  const UniqueHandle built(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!built) return build();
-  std::string report;
-  std::exception_ptr failure;
-  std::thread builder([&] {
-    // Told on this thread, where it can be answered.
-    try {
-      report = build();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    ::SetEvent(built.get());
-  });
-  const ULONGLONG start = ::GetTickCount64();
-  const auto delayMs = static_cast<ULONGLONG>(delay.count());
-  std::unique_ptr<CrashBox> wait;
-  bool waitBoxDue = true;
-  HANDLE event = built.get();
-  for (;;) {
-    DWORD timeout = INFINITE;
-    if (waitBoxDue) {
-      const ULONGLONG elapsed = ::GetTickCount64() - start;
-      timeout = elapsed >= delayMs ? 0 : static_cast<DWORD>(delayMs - elapsed);
-    }
-    const DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &event, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woke == WAIT_OBJECT_0) break;
-    if (woke == WAIT_TIMEOUT) {
-      waitBoxDue = false;
-      wait = ShowWaitBox();
-    } else if (woke == WAIT_FAILED) {
-      ::WaitForSingleObject(event, INFINITE);
-      break;
-    }
-    HandleMessages(wait ? wait->Window() : nullptr);
+  auto built = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!*built) return build();
+  try {
+    std::thread(RunWaitBox, built, delay).detach();
+  } catch (...) {
+    // No thread for it: the report comes without the box.
   }
-  builder.join();
-  if (failure) std::rethrow_exception(failure);
-  return report;
+  // Set however building ends.
+  struct Built {
+    HANDLE event;
+    ~Built() { ::SetEvent(event); }
+  } done{built->get()};
+  return build();
 }
 
 }  // namespace tarnwell
