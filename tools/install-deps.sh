@@ -19,6 +19,7 @@ packages=(
   dpkg-dev binutils xz-utils lintian desktop-file-utils appstream systemd man-db
   python3 python3-aiosmtpd
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev libgcrypt-mingw-w64-dev wine wine64 googletest
+  wixl msitools osslsigncode
 )
 
 missing=()

@@ -15,9 +15,14 @@ status=0
 # libcurl and Capstone for Windows from Debian's sources, built once and then cached.
 curl_prefix=$(bash tools/build-mingw-curl.sh) || exit 1
 capstone_prefix=$(bash tools/build-mingw-capstone.sh) || exit 1
+# The release files are signed with a throw-away certificate made here, so
+# that the tests can verify the signing.
+bash tools/make-test-certificate.sh build/test-signing || exit 1
 cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_MINGW_CURL="$curl_prefix" \
-  -DTARNWELL_MINGW_CAPSTONE="$capstone_prefix" >/dev/null || exit 1
+  -DTARNWELL_MINGW_CAPSTONE="$capstone_prefix" \
+  -DTARNWELL_SIGN_CERTIFICATE="$PWD/build/test-signing/test-signing.pem" \
+  -DTARNWELL_SIGN_KEY="$PWD/build/test-signing/test-signing.key" >/dev/null || exit 1
 cmake --build build/win64 -j "$jobs" || exit 1
 
 for config in release sanitize; do

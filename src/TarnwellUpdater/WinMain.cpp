@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
+#include "platform/win32/DailyCheckTask.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
 #include "platform/win32/WideText.h"
@@ -41,6 +43,19 @@ std::vector<std::string> Parameters() {
   return parameters;
 }
 
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      throw tarnwell::ETaskSchedulerError("Cannot find the program's own path: " +
+                                          tarnwell::SystemErrorText(::GetLastError()));
+    }
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(path.size() * 2);
+  }
+}
+
 // COM for the GUI thread as a single-threaded apartment, for the run.
 class ComApartment {
  public:
@@ -54,6 +69,31 @@ class ComApartment {
  private:
   bool initialised_;
 };
+
+// The installer's requests: the daily silent check added or removed, with no
+// window and no crash box (the installer may run without a user watching),
+// the outcome in the exit code and a failure's reason on stderr.
+std::optional<int> TaskRequest(const std::vector<std::string>& parameters) {
+  if (parameters.empty() || (parameters.front() != "--register-task" && parameters.front() != "--unregister-task")) {
+    return std::nullopt;
+  }
+  const bool add = parameters.front() == "--register-task";
+  try {
+    const ComApartment com;
+    // Calls to the Task Scheduler service are made with the caller's identity, sealed.
+    ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE,
+                           nullptr, 0, nullptr);
+    if (add) {
+      tarnwell::RegisterDailyCheckTask(ProgramPath());
+    } else {
+      tarnwell::UnregisterDailyCheckTask();
+    }
+    return EXIT_SUCCESS;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "Tarnwell Updater: %s\n", failure.what());
+    return EXIT_FAILURE;
+  }
+}
 
 // The check over Windows' parts, trusting the key this build carries.
 void RunUpdateCheck(tarnwell::RunMode mode) {
@@ -72,9 +112,10 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
-  // First of all, so that every failure after it is reported.
-  tarnwell::Win32CrashReporter crashReporter;
   const std::vector<std::string> parameters = Parameters();
+  if (const auto exitCode = TaskRequest(parameters)) return *exitCode;
+  // Before the check's first step, so that every failure of the check is reported.
+  tarnwell::Win32CrashReporter crashReporter;
   const ComApartment com;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,6 +79,12 @@ int main(int argc, char* argv[]) {
   // Nothing the handler starts (the mail program, an editor) may hold the link.
   fcntl(socket, F_SETFD, FD_CLOEXEC);
   const std::vector<std::string> restartCommand(argv + 2, argv + argc);
+  // elfutils would ask a debug-info server named here for every module
+  // without local symbols, while the program stands still, and tell it which
+  // builds the user runs. The program started anew keeps the setting.
+  std::optional<std::string> debuginfodUrls;
+  if (const char* urls = std::getenv("DEBUGINFOD_URLS")) debuginfodUrls = urls;
+  unsetenv("DEBUGINFOD_URLS");
   const pid_t program = getppid();
   const std::filesystem::path programPath = restartCommand.front();
 
@@ -115,6 +122,9 @@ int main(int argc, char* argv[]) {
     if (send(socket, &reply, sizeof reply, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof reply)) break;
   }
   close(socket);
-  if (restart) StartAnew(restartCommand);
+  if (restart) {
+    if (debuginfodUrls) setenv("DEBUGINFOD_URLS", debuginfodUrls->c_str(), 1);
+    StartAnew(restartCommand);
+  }
   return EXIT_SUCCESS;
 }

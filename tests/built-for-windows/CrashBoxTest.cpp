@@ -13,7 +13,7 @@
 #include "crash/common/HandlerArguments.h"
 #include "crashhandler/win32/CrashBox.h"
 #include "crashhandler/win32/ErrorBoxes.h"
-#include "platform/win32/WindowDpi.h"
+#include "platform/win32/DpiScale.h"
 
 namespace tarnwell {
 namespace {
@@ -56,10 +56,10 @@ void ExpectFitsAt(CrashBox& box, UINT dpi, LONG standardFontHeight) {
     ASSERT_NE(button, nullptr);
     const RECT at = ClientRectOf(button);
     const SIZE text = TextSize(button, DT_SINGLELINE);
-    EXPECT_GE(at.right - at.left, text.cx + ScaledForDpi(12, dpi)) << id;
-    EXPECT_GE(at.bottom - at.top, text.cy + ScaledForDpi(6, dpi)) << id;
-    EXPECT_GE(at.left, previousRight + ScaledForDpi(4, dpi)) << id;
-    EXPECT_LE(at.right, client.right - ScaledForDpi(8, dpi)) << id;
+    EXPECT_GE(at.right - at.left, text.cx + DpiScale(dpi)(12)) << id;
+    EXPECT_GE(at.bottom - at.top, text.cy + DpiScale(dpi)(6)) << id;
+    EXPECT_GE(at.left, previousRight + DpiScale(dpi)(4)) << id;
+    EXPECT_LE(at.right, client.right - DpiScale(dpi)(8)) << id;
     previousRight = at.right;
     buttonsBottom = at.bottom;
   }
@@ -71,7 +71,7 @@ void ExpectFitsAt(CrashBox& box, UINT dpi, LONG standardFontHeight) {
   if (box.ReportShown()) {
     const RECT report = ClientRectOf(::GetDlgItem(window, 11));
     EXPECT_GE(report.top, buttonsBottom);
-    EXPECT_GE(report.right - report.left, ScaledForDpi(760, dpi));
+    EXPECT_GE(report.right - report.left, DpiScale(dpi)(760));
     EXPECT_LE(report.bottom, client.bottom);
   }
 }

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "platform/FileStream.h"
 #include "platform/FolderListing.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryDownload.h"
+#include "platform/win32/Win32Handles.h"
 #include "platform/win32/WideText.h"
 #include "platform/ForceDeleteFile.h"
 #include "utils/PathText.h"
@@ -34,6 +36,53 @@ TEST(Win32TemporaryDownload, IsHiddenWhileWrittenAndLandsInOneStepAsAPlainFile) 
   EXPECT_EQ(ReadFile(PathFromText(target)), "new!");
   EXPECT_EQ(Attributes(target) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
   EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"fw.bin"}));
+}
+
+// From its creation to its rename no one else can write, rename or delete
+// the download, so the file the signature check read is the file that lands.
+// The check itself may read it, and a reader that shares as the check does
+// never stands in the rename's way.
+TEST(Win32TemporaryDownload, OnlyReadersOpenItUntilItLandsAndWhatWasReadLands) {
+  TempDir temp;
+  const std::string target = Folder(temp) + "fw.bin";
+  WriteFile(PathFromText(target), "old");
+  TemporaryDownload download = TemporaryDownload::Create(Folder(temp), target);
+  download.Write("checked", 7);
+  const std::wstring path = WideFromText(download.Path());
+  for (const DWORD access : {static_cast<DWORD>(DELETE), static_cast<DWORD>(GENERIC_WRITE)}) {
+    SCOPED_TRACE(access);
+    const UniqueHandle other(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(other.get(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
+  EXPECT_FALSE(::MoveFileExW(path.c_str(), WideFromText(Folder(temp) + "elsewhere.bin").c_str(), 0));
+  EXPECT_FALSE(::DeleteFileW(path.c_str()));
+
+  FileStream check = FileStream::OpenRead(download.ContentPath());
+  std::string read(16, '\0');
+  read.resize(check.Read(read.data(), read.size()));
+  EXPECT_EQ(read, "checked");
+  download.Commit();
+  EXPECT_EQ(ReadFile(PathFromText(target)), "checked");
+  EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"fw.bin"}));
+}
+
+// A rename that fails (a folder of the target's name) says so, and the
+// download goes with its object as if never committed.
+TEST(Win32TemporaryDownload, AFailedRenameLeavesNothingBehind) {
+  TempDir temp;
+  const std::string target = Folder(temp) + "fw.bin";
+  std::filesystem::create_directory(PathFromText(target));
+  std::string path;
+  {
+    TemporaryDownload download = TemporaryDownload::Create(Folder(temp), target);
+    download.Write("new!", 4);
+    path = download.Path();
+    EXPECT_THROW(download.Commit(), EFCreateError);
+  }
+  EXPECT_EQ(Attributes(path), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(Attributes(target) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
 TEST(Win32TemporaryDownload, AnUncommittedDownloadAndAKilledRunsLeftoverGo) {

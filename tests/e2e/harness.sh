@@ -422,3 +422,94 @@ queries_sent() {
   tail -n "+$((E2E_LOG_START + 1))" "$E2E_SERVICE_DIR/logs/access.log" |
     grep -o '"GET /downloads/getfile.aspx?md5=[^ ]*' | sed 's/.*md5=//' || true
 }
+
+# find_next_window TITLE_REGEX OLD_ID: like find_window, but not OLD_ID
+# (an assistant's forms share their title; the next one replaces the last).
+find_next_window() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S)) id
+  while :; do
+    id=$(DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$2" | head -n1 || true)
+    [ -z "$id" ] || { echo "$id"; return 0; }
+    ((SECONDS < deadline)) || fail "no new window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
+}
+
+# type_into WINDOW TEXT: types text into the window's focused field.
+type_into() {
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 5 -- "$2" || fail "could not type into $1"
+}
+
+# fill_assistant TITLE [SHOTS]: the contact form (name, address, Continue) and the
+# details form (text, Continue), each kept as a screenshot SHOTS-... when
+# given; leaves the last form's id in FORM.
+readonly DETAILS_TEXT="Started the updater from the menu"
+fill_assistant() {
+  FORM=$(find_window "^$1\$")
+  [ -z "${2:-}" ] || screenshot "$FORM" "$2-contact-form"
+  type_into "$FORM" "Ada Lovelace"
+  press "$FORM" Tab
+  type_into "$FORM" "ada@example.org"
+  press "$FORM" Return
+  FORM=$(find_next_window "^$1\$" "$FORM")
+  type_into "$FORM" "$DETAILS_TEXT"
+  [ -z "${2:-}" ] || screenshot "$FORM" "$2-details-form"
+  # Tab leaves the memo for Continue.
+  press "$FORM" Tab
+  press "$FORM" space
+}
+
+# start_smtp_test_server: aiosmtpd with STARTTLS on a free loopback port,
+# with a certificate for 127.0.0.1 made for it alone (the address also as a
+# DNS name, which is all that Schannel matches); sets SMTP_PORT. Mails
+# land in $E2E_WORK/smtp/out (smtp_server.py).
+readonly SMTP_PASSWORD=e2e-only-secret
+start_smtp_test_server() {
+  local deadline=$((SECONDS + 15))
+  mkdir -p "$E2E_WORK/smtp/out"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 -keyout "$E2E_WORK/smtp/key.pem" -out "$E2E_WORK/smtp/cert.pem" \
+    >/dev/null 2>&1 || fail "openssl could not make the test certificate"
+  SMTP_PORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$E2E_SUPPORT_DIR/smtp_server.py" starttls \
+    "$SMTP_PORT" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
+  E2E_SMTP_PID=$!
+  until [ -e "$E2E_WORK/smtp/out/ready" ]; do
+    running "$E2E_SMTP_PID" || fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
+    ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
+    sleep 0.1
+  done
+}
+
+# smtp_test_config CA_FILE: a crash mail configuration for that server.
+smtp_test_config() {
+  cat <<EOF
+# crash mail configuration of this test
+recipient = support@dolvin.example
+smtp_server = 127.0.0.1
+smtp_port = $SMTP_PORT
+smtp_account = SmtpUser
+smtp_password = $SMTP_PASSWORD
+smtp_ca_file = $1
+EOF
+}
+
+# wait_for_mail: until the first mail has reached the SMTP server; splits it
+# into $E2E_WORK/parts (mail_parts.py).
+wait_for_mail() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -e "$E2E_WORK/smtp/out/mail-1.eml" ]; do
+    ((SECONDS < deadline)) || fail "no mail reached the SMTP server"
+    sleep 0.1
+  done
+  /usr/bin/python3 "$E2E_SUPPORT_DIR/mail_parts.py" "$E2E_WORK/smtp/out/mail-1.eml" "$E2E_WORK/parts"
+}
+
+# expect_8bit_png FILE WIDTHxHEIGHT: a PNG of that size with 8 bits per pixel
+# and a palette (bit depth 8, colour type 3).
+expect_8bit_png() {
+  [ "$(identify -format '%m %wx%h' "$1")" = "PNG $2" ] || fail "the screenshot is not a PNG of $2: $(identify "$1")"
+  [ "$(od -An -tu1 -j24 -N2 "$1" | tr -s ' ')" = " 8 3" ] ||
+    fail "the screenshot is not 8 bits per pixel with a palette: bit depth and colour type$(od -An -tu1 -j24 -N2 "$1")"
+}

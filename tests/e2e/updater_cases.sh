@@ -382,20 +382,30 @@ expect_restarted_as() {
     found=$(tr '\0' ' ' <"/proc/$pid/cmdline")
   done
   [ "$found" = "$1" ] || fail "the new run is not the same command: [$found]"
+  RESTARTED_PID=$pid
 }
 
 # Restart ends the frozen program and starts it anew with the same arguments.
+# No debug-info server named in the user's environment is asked while the
+# report is built (the program stands still meanwhile, and the server would
+# learn which builds the user runs); the new run keeps the setting.
 case_freeze_restart() {
+  start_stub_service silent debuginfod
+  local debuginfod_urls="http://127.0.0.1:$(cat "$E2E_WORK/debuginfod.port")"
   start_stub_service silent
-  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000)
+  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000 DEBUGINFOD_URLS="$debuginfod_urls")
   local box
   run_updater /SilentCheck
   box=$(find_window "$BOX_TITLE")
+  [ ! -s "$E2E_WORK/debuginfod.log" ] ||
+    fail "the debug-info server was asked while the report was built: $(head -n 3 "$E2E_WORK/debuginfod.log")"
   press_restart "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the frozen run ended with exit code 0"
   wait_for_stub_requests 2
   expect_restarted_as "$E2E_PROGRAM /SilentCheck "
+  tr '\0' '\n' <"/proc/$RESTARTED_PID/environ" | grep -qxF "DEBUGINFOD_URLS=$debuginfod_urls" ||
+    fail "the new run lost the user's DEBUGINFOD_URLS"
 }
 
 # Restart after an exception: the failed run ends non-zero and the program
@@ -540,24 +550,6 @@ case_no_handler_minimal_report() {
   failing_stack | grep -q 'tarnwell-updater' || fail "the minimal report has no stack: $(cat "$BUG_REPORT")"
 }
 
-# find_next_window TITLE_REGEX OLD_ID: like find_window, but not OLD_ID
-# (an assistant's forms share their title; the next one replaces the last).
-find_next_window() {
-  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S)) id
-  while :; do
-    id=$(DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$2" | head -n1 || true)
-    [ -z "$id" ] || { echo "$id"; return 0; }
-    ((SECONDS < deadline)) || fail "no new window titled /$1/ within $E2E_WINDOW_TIMEOUT_S s"
-    sleep 0.1
-  done
-}
-
-# type_into WINDOW TEXT: types text into the window's focused field.
-type_into() {
-  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
-  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 5 -- "$2" || fail "could not type into $1"
-}
-
 # The box opens with "Continue Application" focused; Save and Mail lie before it.
 press_save() {
   press "$1" shift+Tab
@@ -570,22 +562,6 @@ press_mail() {
   press "$1" shift+Tab
   press "$1" shift+Tab
   press "$1" space
-}
-
-# fill_assistant TITLE: the contact form (name, address, Continue) and the
-# details form (text, Continue); leaves the last form's id in FORM.
-readonly DETAILS_TEXT="Started the updater from the menu"
-fill_assistant() {
-  FORM=$(find_window "^$1\$")
-  type_into "$FORM" "Ada Lovelace"
-  press "$FORM" Tab
-  type_into "$FORM" "ada@example.org"
-  press "$FORM" Return
-  FORM=$(find_next_window "^$1\$" "$FORM")
-  type_into "$FORM" "$DETAILS_TEXT"
-  # Tab leaves the memo for Continue.
-  press "$FORM" Tab
-  press "$FORM" space
 }
 
 # Save from the full box: the Save assistant, then the file dialog; the chosen
@@ -620,34 +596,11 @@ case_crash_save_with_assistant() {
   expect_exit 1
 }
 
-# start_smtp_server: aiosmtpd with STARTTLS on loopback and a configuration
-# file pointing the crash reporter at it.
-readonly SMTP_PASSWORD=e2e-only-secret
+# start_smtp_server: aiosmtpd with STARTTLS on loopback (start_smtp_test_server)
+# and a configuration file pointing the crash reporter at it.
 start_smtp_server() {
-  local support=$E2E_SOURCE_DIR/../support port deadline=$((SECONDS + 15))
-  mkdir -p "$E2E_WORK/smtp/out"
-  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
-    -addext subjectAltName=IP:127.0.0.1 -keyout "$E2E_WORK/smtp/key.pem" -out "$E2E_WORK/smtp/cert.pem" \
-    >/dev/null 2>&1 || fail "openssl could not make the test certificate"
-  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$support/smtp_server.py" starttls \
-    "$port" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
-  E2E_SMTP_PID=$!
-  until [ -e "$E2E_WORK/smtp/out/ready" ]; do
-    running "$E2E_SMTP_PID" || fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
-    ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
-    sleep 0.1
-  done
-  (umask 077 && cat >"$E2E_WORK/crash-mail.conf" <<EOF
-# crash mail configuration of this test
-recipient = support@dolvin.example
-smtp_server = 127.0.0.1
-smtp_port = $port
-smtp_account = SmtpUser
-smtp_password = $SMTP_PASSWORD
-smtp_ca_file = $E2E_WORK/smtp/cert.pem
-EOF
-  )
+  start_smtp_test_server
+  (umask 077 && smtp_test_config "$E2E_WORK/smtp/cert.pem" >"$E2E_WORK/crash-mail.conf")
   E2E_EXTRA_ENV+=("TARNWELL_CRASH_MAIL_CONFIG=$E2E_WORK/crash-mail.conf")
 }
 
@@ -670,12 +623,7 @@ case_crash_mail_reaches_smtp() {
   screenshot "$FORM" screenshot-form
   # The focus is on Continue.
   press "$FORM" Return
-  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
-  until [ -e "$E2E_WORK/smtp/out/mail-1.eml" ]; do
-    ((SECONDS < deadline)) || fail "no mail reached the SMTP server: $(cat "$E2E_WORK/program.err")"
-    sleep 0.1
-  done
-  /usr/bin/python3 "$E2E_SOURCE_DIR/../support/mail_parts.py" "$E2E_WORK/smtp/out/mail-1.eml" "$E2E_WORK/parts"
+  wait_for_mail
   [ "$(cat "$E2E_WORK/smtp/out/auth.log")" = "ok SmtpUser" ] || fail "no authentication after STARTTLS"
   [ "$(cat "$E2E_WORK/parts/subject")" = "Bug Report: tarnwell-updater" ] || fail "subject: $(cat "$E2E_WORK/parts/subject")"
   [ "$(cat "$E2E_WORK/smtp/out/mail-1.from")" = "ada@example.org" ] || fail "the sender is not the contact's address"
@@ -686,11 +634,8 @@ case_crash_mail_reaches_smtp() {
   local png=$E2E_WORK/parts/attachments/screenshot.png
   # Kept before the checks, so that a failed one can be looked at.
   cp "$png" "$E2E_ARTEFACTS/mailed-screenshot.png"
-  [ "$(identify -format '%m %wx%h' "$png")" = "PNG $geometry" ] ||
-    fail "the screenshot is not a PNG of the download dialog ($geometry): $(identify "$png")"
-  # Bit depth 8, colour type 3 (palette).
-  [ "$(od -An -tu1 -j24 -N2 "$png" | tr -s ' ')" = " 8 3" ] ||
-    fail "the screenshot is not 8 bits per pixel with a palette: bit depth and colour type$(od -An -tu1 -j24 -N2 "$png")"
+  # The download dialog's size.
+  expect_8bit_png "$png" "$geometry"
   ! grep -rqF "$SMTP_PASSWORD" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$BUG_REPORT" ||
     fail "the password appears in the program's output or report"
   press_close "$box"

@@ -37,7 +37,7 @@ start_program() {
 # session (the program then reports "Cannot create the dialog window" and
 # ends at once). That is wine's, not the program's: start it once more.
 run_updater() {
-  local report=$E2E_WORK/bin/bugreport.txt deadline
+  local report=${PROGRAM_BUG_REPORT:-$E2E_WORK/bin/bugreport.txt} deadline
   start_program "$@"
   deadline=$((SECONDS + 10))
   while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
@@ -217,6 +217,154 @@ case_older_signature_refused() {
   refused_download older-refused-box \
     "the file was signed before the firmware file accepted last \(timestamp [0-9]+, accepted last [0-9]+\)"
   [ "$(cat "$FIRMWARE_DIR/../accepted-signature")" = "$record" ] || fail "the record of the accepted signature changed"
+}
+
+# The download dialog and the "already downloaded" dialog at 100 %, 150 % and
+# 200 % (the prefix's LogPixels), drawn by the program's own window code with
+# its manifest (TARNWELL_DIALOG_LAYOUT_EXE): every control's text fits its
+# rectangle, measured in the control's own font, and each screenshot is about
+# 1.5 and 2 times the size of the one at 100 %. Then at 100 % a window told
+# that its screen changed to 200 % lays out as at 200 %.
+case_dialogs_at_dpi() {
+  local dpi design
+  declare -gA DIALOG_SIZE=()
+  # Wine treats every program as per-monitor aware, so the program's manifest is read here.
+  grep -aq '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2' "$BUILT_PROGRAM" ||
+    fail "the program's manifest does not ask for per-monitor DPI awareness (PerMonitorV2)"
+  trap 'dpi_cleanup' EXIT
+  for dpi in 96 144 192; do
+    set_log_pixels "$dpi"
+    for design in download exists; do show_dialog "$design" "$dpi"; done
+  done
+  set_log_pixels 96
+  show_dialog download 96-moved-to-192 192
+  for design in download exists; do
+    expect_scaled "$design" 144 1.5
+    expect_scaled "$design" 192 2
+  done
+  expect_scaled download 96-moved-to-192 2
+}
+
+# The prefix goes back to 100 % for the cases after this one, whatever happened.
+dpi_cleanup() {
+  local status=$?
+  set_log_pixels 96 2>/dev/null || true
+  (exit "$status")
+  e2e_cleanup
+}
+
+# set_log_pixels DPI: the prefix's screen DPI, which a new wine session reads.
+set_log_pixels() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  DISPLAY=$E2E_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null ||
+    fail "could not set the prefix's DPI to $1"
+}
+
+# show_dialog DESIGN LABEL [DPI]: the dialog shown (told of a change to DPI),
+# its report checked, its screenshot taken and its size kept, then closed by Esc.
+show_dialog() {
+  local report=$E2E_WORK/layout-$1-$2.txt pid window deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_DIALOG_LAYOUT_EXE" "$1" ${3:+"$3"} >"$report.raw" 2>"$E2E_WORK/layout.err" &
+  pid=$!
+  until tr -d '\r' <"$report.raw" >"$report" && grep -qx ready "$report"; do
+    running "$pid" || fail "$1 at $2: the dialog ended early: $(cat "$report" "$E2E_WORK/layout.err")"
+    ((SECONDS < deadline)) || fail "$1 at $2: no report within $E2E_WINDOW_TIMEOUT_S s"
+    sleep 0.1
+  done
+  window=$(find_window '^Tarnwell Updater$')
+  screenshot "$window" "dialog-$1-$2"
+  cp "$report" "$E2E_ARTEFACTS/dialog-$1-$2.txt"
+  grep -qx 'awareness per-monitor' "$report" || fail "$1 at $2: not per-monitor DPI aware: $(head -n1 "$report")"
+  [ -n "${3:-}" ] || grep -qx "dpi $2" "$report" || fail "$1 at $2: the window is at $(grep '^dpi' "$report")"
+  [ "$(grep -c '^control ' "$report")" -ge 6 ] || fail "$1 at $2: too few controls measured: $(cat "$report")"
+  ! grep -q ' CLIPPED ' "$report" || fail "$1 at $2: clipped: $(grep ' CLIPPED ' "$report")"
+  DIALOG_SIZE[$1-$2]=$(identify -format '%w %h' "$E2E_ARTEFACTS/dialog-$1-$2.png")
+  press "$window" Escape
+  wait "$pid" || fail "$1 at $2: the dialog failed: $(cat "$E2E_WORK/layout.err")"
+}
+
+# expect_scaled DESIGN LABEL FACTOR: its screenshot is about FACTOR times the
+# one at 96 DPI: the width within 8 %, the height within 15 %, as text lines
+# round to whole pixels and wine's command links keep a padding of fixed pixels.
+expect_scaled() {
+  awk -v base="${DIALOG_SIZE[$1-96]}" -v size="${DIALOG_SIZE[$1-$2]}" -v factor="$3" 'BEGIN {
+    split(base, b, " "); split(size, s, " ")
+    if (s[1] / b[1] < factor * 0.92 || s[1] / b[1] > factor * 1.08) exit 1
+    if (s[2] / b[2] < factor * 0.85 || s[2] / b[2] > factor * 1.15) exit 1
+  }' || fail "$1 at $2 is ${DIALOG_SIZE[$1-$2]}, at 96 DPI ${DIALOG_SIZE[$1-96]}: not $3 times"
+  note "$1 at $2: ${DIALOG_SIZE[$1-$2]} against ${DIALOG_SIZE[$1-96]} at 96 DPI"
+}
+
+# The installer: msiexec installs for this user alone, under
+# %LOCALAPPDATA%\Programs, with a Start menu entry, the uninstall entry and
+# the daily silent check; the installed program then runs an update end to
+# end; msiexec /x takes all of it away again but the firmware folder.
+# TARNWELL_MSI names the package, TARNWELL_QUERY_TASK_EXE the tool that looks
+# up the user's task, TARNWELL_EXPECT_VERSION the project's version.
+case_msi_install_run_uninstall() {
+  local user msi log product installed menu_entry task entry key
+  # The installer's wine session is the one the installed program joins later: it needs the display.
+  export DISPLAY=$E2E_DISPLAY
+  user=$(id -un)
+  msi=$(winepath -w "$TARNWELL_MSI")
+  log=$(winepath -w "$E2E_WORK/msiexec.log")
+  installed="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Tarnwell Updater"
+  menu_entry="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwell Updater.lnk"
+  task="Tarnwell Updater daily check "
+  product=$(msiinfo export "$TARNWELL_MSI" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" {print $2}')
+  [ -n "$product" ] || fail "no product code in the package"
+  # Wine keeps a per-user product's entry in the machine's part; Windows in the user's.
+  uninstall_entry() {
+    for key in HKCU HKLM; do
+      wine reg query "$key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product" 2>/dev/null | tr -d '\r' &&
+        return 0
+    done
+    return 1
+  }
+  # task_state: present (its definition in task.txt) or absent.
+  task_state() {
+    local status=0
+    wine "$TARNWELL_QUERY_TASK_EXE" "$task" >"$E2E_WORK/task.txt" 2>&1 || status=$?
+    case $status in
+      0) echo present ;;
+      3) echo absent ;;
+      *) fail "the Task Scheduler could not be asked: $(cat "$E2E_WORK/task.txt")" ;;
+    esac
+  }
+  [ "$(task_state)" = absent ] || fail "the prefix already has the daily check"
+
+  wine msiexec /i "$msi" /qn /l*v "$log" || fail "the installation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ -f "$installed/TarnwellUpdater.exe" ] && [ -f "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program and its crash handler are not installed side by side: $(ls -la "$installed" 2>&1)"
+  # A shell link names its target by the path's parts, and its working folder whole.
+  strings -e l "$menu_entry" 2>/dev/null | tr '\n' '|' |
+    grep -qF '|Programs|Tarnwell Updater|TarnwellUpdater.exe|' ||
+    fail "no Start menu entry for the program: $(strings -e l "$menu_entry" 2>&1 | tr '\n' '|')"
+  entry=$(uninstall_entry) || fail "no uninstall entry for $product"
+  grep -qE "DisplayVersion +REG_SZ +$TARNWELL_EXPECT_VERSION\$" <<<"$entry" || fail "the uninstall entry has no version: $entry"
+  grep -qE 'Publisher +REG_SZ +Dolvin$' <<<"$entry" || fail "the uninstall entry has no publisher: $entry"
+  [ "$(task_state)" = present ] || fail "no daily check: $(cat "$E2E_WORK/task.txt")"
+  # Wine's scheduler keeps a task's settings but not its trigger and action.
+  grep -q '<StartWhenAvailable>true</StartWhenAvailable>' "$E2E_WORK/task.txt" ||
+    fail "the daily check does not catch up a missed start: $(cat "$E2E_WORK/task.txt")"
+
+  setup_newer_available
+  E2E_PROGRAM=$installed/TarnwellUpdater.exe
+  PROGRAM_BUG_REPORT=$installed/bugreport.txt
+  run_updater
+  find_window '^Tarnwell Updater$' >/dev/null
+  expect_exit 0
+  expect_only_new_file_launched
+
+  wine msiexec /x "$msi" /qn /l*v "$log" || fail "the uninstallation failed: $(tail -n 20 "$E2E_WORK/msiexec.log" | tr -d '\0')"
+  [ ! -e "$installed/TarnwellUpdater.exe" ] && [ ! -e "$installed/tarnwell-crashhandler.exe" ] ||
+    fail "the program is still there: $(ls -la "$installed")"
+  [ ! -e "$menu_entry" ] || fail "the Start menu entry is still there"
+  ! uninstall_entry >/dev/null || fail "the uninstall entry is still there"
+  [ "$(task_state)" = absent ] || fail "the daily check is still there: $(cat "$E2E_WORK/task.txt")"
+  [ "$(folder_state)" = "$NEW_NAME $NEW_SIZE $(md5_of "$E2E_WORK/fixtures/$NEW_NAME")" ] ||
+    fail "the uninstallation touched the firmware folder: $(folder_state)"
 }
 
 # The crash handler's cases run a private copy of the program with its
@@ -525,6 +673,41 @@ case_crash_restart_same_command_line() {
   wait_updater
 }
 
+# The full box's "Save Bug Report" (Shift+Tab twice from Continue) runs the
+# Save assistant and the system's save dialog over the box: the chosen file
+# and the bug report file hold the report with the assistant's output, and
+# the box is back as it opened, Continue focused.
+case_crash_box_save_with_assistant() {
+  start_stub_service 500
+  private_copy_with handler
+  local box dialog controls chosen=$E2E_WORK/home/saved-report.txt deadline
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  report_item count 1
+  press "$box" shift+Tab
+  press "$box" shift+Tab
+  press "$box" space
+  fill_assistant "Save Assistant"
+  dialog=$(find_window '^Save Bug Report$')
+  press "$dialog" ctrl+a
+  type_into "$dialog" "$(windows_path "$chosen")"
+  press "$dialog" Return
+  deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -s "$chosen" ] && ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^Save Bug Report$' >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "the report was not saved to $chosen"
+    sleep 0.2
+  done
+  expect_report_with_assistant_output "$chosen"
+  expect_report_with_assistant_output "$REPORT"
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the bug report file holds a second copy"
+  controls=$(inspect_box TarnwellUpdater)
+  [ "$(awk -F'\t' '$1 == "Button" && $4 ~ /focus/ {print $2}' <<<"$controls")" = "Continue Application" ] ||
+    fail "the box is not back with Continue focused: $controls"
+  screenshot "$box" crash-box-after-save
+  press "$box" Escape
+  expect_exit 1
+}
+
 # (The stand-in program.) An EDBEditError gets the simple box of filter
 # group 1: the message, titled with the executable's name, its one button
 # "&OK" focused; no report is built or saved.
@@ -601,6 +784,157 @@ case_crash_handler_unusable_minimal_report() {
     stop_pid "$E2E_STUB_PID"
     rm -f "$REPORT" "$E2E_WORK/stub.port"
   done
+}
+
+# Save and Mail of the crash box through the handler's own windows,
+# run by run-report-flow.exe (TARNWELL_REPORT_FLOW_EXE) over a window of its
+# own that stands in for the failing program's, with a bug report file of
+# the handler's kind beside it.
+report_flow_setup() {
+  REPORT=$E2E_WORK/bin/bugreport.txt
+  printf '%s\n' \
+    'date/time          : 2026-01-01 00:00:00 +0000' \
+    'exception class    : EIdHTTPProtocolException' \
+    'exception message  : HTTP/1.1 500 Internal Server Error' \
+    'count              : 1' \
+    'callstack crc      : 0x12345678, 0x23456789, 0x3456789a' \
+    '-- call stacks: all threads, the failing one first --' \
+    'main thread 32 "main", where the exception was thrown:' \
+    '  0x0000000140001000  TarnwellUpdater.exe+0x1000' '' >"$REPORT"
+  # The administrator's crash mail configuration, as the handler looks for it.
+  MAIL_CONF_DIR="$WINEPREFIX/drive_c/ProgramData/Tarnwell Updater"
+  rm -rf "$MAIL_CONF_DIR"
+  mkdir -p "$MAIL_CONF_DIR"
+}
+
+# The stand-in window's size, which the screenshot must have.
+readonly STAND_IN_GEOMETRY=360x240
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# start_report_flow save|mail [VAR=value...]
+start_report_flow() {
+  local action=$1
+  shift
+  env DISPLAY="$E2E_DISPLAY" PATH="$E2E_WORK/bin:$PATH" "$@" \
+    wine "$TARNWELL_REPORT_FLOW_EXE" "$action" "$(windows_path "$REPORT")" TarnwellUpdater \
+    </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+  E2E_PROGRAM_PID=$!
+}
+
+expect_report_with_assistant_output() {
+  grep -qE '^exception class *: EIdHTTPProtocolException$' "$1" || fail "no report in $1: $(head "$1")"
+  grep -qE '^contact name *: Ada Lovelace$' "$1" || fail "no contact name in $1: $(head -n 12 "$1")"
+  grep -qE '^contact email *: ada@example.org$' "$1" || fail "no contact email in $1"
+  grep -A1 -x -- '-- error details --' "$1" | tr -d '\r' | grep -qxF "  $DETAILS_TEXT" ||
+    fail "no error details section in $1: $(head -n 20 "$1")"
+}
+
+# Save: the Save assistant, then the system's save dialog, which proposes
+# the program's name in the user's Documents folder; the chosen file holds
+# the report with the assistant's output, and the bug report file that same
+# report once, updated in place.
+case_report_save_with_assistant() {
+  report_flow_setup
+  local dialog chosen=$E2E_WORK/home/saved-report.txt
+  start_report_flow save
+  fill_assistant "Save Assistant" win-save
+  dialog=$(find_window '^Save Bug Report$')
+  sleep 1 # the dialog fills its folder view after it shows
+  screenshot "$dialog" win-save-file-dialog
+  press "$dialog" ctrl+a
+  type_into "$dialog" "$(windows_path "$chosen")"
+  press "$dialog" Return
+  expect_exit 0
+  expect_report_with_assistant_output "$chosen"
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the bug report file holds a second copy"
+  expect_report_with_assistant_output "$REPORT"
+  report_item count 1
+}
+
+# Mail: the Send assistant, the screenshot form (Continue focused), then
+# SMTP with STARTTLS before authentication, to the server that the test's
+# configuration names (wine cannot make a file the administrators' alone,
+# so run-report-flow.exe takes it on top of the handler's): the mail carries the report as
+# body, the bug report file and the screenshot of the program's window, 8
+# bits per pixel with a palette; the password shows nowhere.
+case_report_mail_reaches_smtp() {
+  report_flow_setup
+  start_smtp_test_server
+  smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$E2E_WORK/crash-mail.conf"
+  start_report_flow mail TARNWELL_TEST_MAIL_CONFIG="$(windows_path "$E2E_WORK/crash-mail.conf")"
+  fill_assistant "Send Assistant" win-send
+  FORM=$(find_next_window '^Send Assistant$' "$FORM")
+  screenshot "$FORM" win-screenshot-form
+  press "$FORM" Return
+  wait_for_mail
+  expect_exit 0
+  [ "$(cat "$E2E_WORK/smtp/out/auth.log")" = "ok SmtpUser" ] || fail "no authentication after STARTTLS"
+  [ "$(cat "$E2E_WORK/parts/subject")" = "Bug Report: TarnwellUpdater" ] || fail "subject: $(cat "$E2E_WORK/parts/subject")"
+  [ "$(cat "$E2E_WORK/smtp/out/mail-1.from")" = "ada@example.org" ] || fail "the sender is not the contact's address"
+  grep -qx -- '-- error details --' "$E2E_WORK/parts/body" || fail "the body is not the report with its details"
+  cmp -s "$E2E_WORK/parts/attachments/bugreport.txt" "$REPORT" || fail "bugreport.txt is not the bug report file"
+  expect_report_with_assistant_output "$E2E_WORK/parts/attachments/bugreport.txt"
+  cp "$E2E_WORK/parts/attachments/screenshot.png" "$E2E_ARTEFACTS/win-mailed-screenshot.png"
+  expect_8bit_png "$E2E_WORK/parts/attachments/screenshot.png" "$STAND_IN_GEOMETRY"
+  ! grep -rqF "$SMTP_PASSWORD" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$REPORT" ||
+    fail "the password appears in the output or the report"
+}
+
+# The mail program's routes hand a "mailto:" link to wine in the end (wine's
+# MAPI makes one itself and leaves the attachments out); the prefix's
+# recording mailer stands in for the desktop's mail program.
+record_desktop_links() {
+  : >"$LAUNCH_RECORD"
+}
+
+desktop_links() {
+  local deadline=$((SECONDS + 20))
+  # winebrowser hands the link on after the route has returned.
+  until [ -s "$LAUNCH_RECORD" ] || ((SECONDS >= deadline)); do sleep 0.2; done
+  cat "$LAUNCH_RECORD"
+}
+
+# A configuration that the user could have written (here: made by the
+# user, so the user may change it) is ignored: the build's server stands,
+# that route fails before any word to the configured server, and the mail
+# goes on to the user's mail program (Simple MAPI).
+case_report_mail_untrusted_config_ignored() {
+  report_flow_setup
+  start_smtp_test_server
+  smtp_test_config "$(windows_path "$E2E_WORK/smtp/cert.pem")" >"$MAIL_CONF_DIR/crash-mail.conf"
+  record_desktop_links
+  start_report_flow mail TARNWELL_LAUNCH_RECORD="$LAUNCH_RECORD"
+  fill_assistant "Send Assistant" win-send-untrusted
+  FORM=$(find_next_window '^Send Assistant$' "$FORM")
+  press "$FORM" Return
+  expect_exit 0
+  grep -qx 'recipient support@dolvin.example, server mail.dolvin.example' <(tr -d '\r' <"$E2E_WORK/program.out") ||
+    fail "the configuration was taken: $(cat "$E2E_WORK/program.out")"
+  [ ! -e "$E2E_WORK/smtp/out/auth.log" ] && [ ! -e "$E2E_WORK/smtp/out/mail-1.eml" ] ||
+    fail "the untrusted configuration's server was used"
+  # Wine's MAPI writes its link with cc and bcc; the mailto route does not.
+  desktop_links | grep -q '^mailto:support@dolvin.example?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=' ||
+    fail "the mail did not go to the mail program: $(desktop_links)"
+}
+
+# Each route after SMTP alone: what reaches the desktop. The mailto route's
+# link has the subject and the report's header lines only; wine's MAPI
+# builds its own link from the whole body.
+case_report_routes_to_the_mail_program() {
+  local route expected
+  while read -r route expected; do
+    note "route: $route"
+    record_desktop_links
+    env DISPLAY="$E2E_DISPLAY" PATH="$E2E_WORK/bin:$PATH" TARNWELL_LAUNCH_RECORD="$LAUNCH_RECORD" \
+      wine "$TARNWELL_REPORT_FLOW_EXE" route "$route" >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" ||
+      fail "$route: not handed on: $(cat "$E2E_WORK/program.err")"
+    desktop_links | grep -qxE "$expected" || fail "$route: the desktop was handed: $(desktop_links)"
+    ! desktop_links | grep -qF 'frame' || [ "$route" = mapi ] || fail "$route: the link carries the report's sections"
+  done <<'ROUTES'
+mailto mailto:support%40dolvin\.example\?subject=Bug%20Report%3A%20TarnwellUpdater&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20%20%20%20%20%20%20%20%3A%201%0A
+mapi   mailto:support@dolvin\.example\?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=exception.*frame.*
+ROUTES
 }
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }

@@ -10,7 +10,7 @@
 
 namespace tarnwell::reportlayout {
 
-std::string LocalDateTime() {
+std::string LocalTimeWithOffset(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -18,7 +18,8 @@ std::string LocalDateTime() {
 #else
   localtime_r(&now, &local);
 #endif
-  char text[64];
+  char text[96];
+  const std::size_t length = std::strftime(text, sizeof text - 8, format, &local);
 #ifdef _WIN32
   // The Windows runtime's %z is the zone's name: the offset is the
   // difference between the local and the universal clock.
@@ -28,14 +29,15 @@ std::string LocalDateTime() {
   if (days > 1) days = -1;  // across the turn of a year
   if (days < -1) days = 1;
   const int east = days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local);
-  std::snprintf(text + length, sizeof text - length, "%c%02d%02d", east < 0 ? '-' : '+', std::abs(east) / 60,
+  std::snprintf(text + length, sizeof text - length, " %c%02d%02d", east < 0 ? '-' : '+', std::abs(east) / 60,
                 std::abs(east) % 60);
 #else
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  std::strftime(text + length, sizeof text - length, " %z", &local);
 #endif
   return text;
 }
+
+std::string LocalDateTime() { return LocalTimeWithOffset("%Y-%m-%d %H:%M:%S"); }
 
 namespace {
 

@@ -33,6 +33,10 @@ inline constexpr std::string_view kMailConfiguration = "mail configuration";
 // Now, as the date/time item shows it: "2026-12-15 21:43:51 +0000".
 std::string LocalDateTime();
 
+// Now in local time by strftime's format (without a zone), then a blank and
+// the offset from UTC as "+HHMM", which a mail's Date header needs too.
+std::string LocalTimeWithOffset(const char* format);
+
 // One header item, the value made safe to show; its line breaks become
 // indented lines.
 std::string HeaderLine(std::string_view label, std::string_view value);

@@ -1,39 +1,16 @@
 #include "crashhandler/actions/ReportFlow.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "crash/common/CrashSettings.h"
-#include "crash/common/UniqueFd.h"
 #include "crashhandler/actions/ReportFrontEnd.h"
+#include "crashhandler/actions/SavedCopy.h"
 #include "crashhandler/mail/BugReportMail.h"
+#include "utils/PathText.h"
 
 namespace tarnwell {
 
 namespace cs = crashsettings;
-
-namespace {
-
-// The copy is owner only, whatever a replaced file allowed: a report tells
-// about the user's machine.
-bool WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) {
-  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd || ::fchmod(fd.Get(), 0600) != 0) return false;
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return fd.Close();
-}
-
-}  // namespace
 
 ReportFlow::ReportFlow(ReportContext context, ReportFrontEnd& frontEnd)
     : context_(std::move(context)), frontEnd_(frontEnd), memory_(context_.perUserFolder) {}
@@ -50,7 +27,7 @@ std::optional<std::filesystem::path> ReportFlow::ChooseFile() {
       continue;
     }
     if (checks.refuseFolder && std::filesystem::is_directory(*chosen, error)) {
-      frontEnd_.ShowRefusal(chosen->string() + " is a folder; please name a file.");
+      frontEnd_.ShowRefusal(TextFromPath(*chosen) + " is a folder; please name a file.");
       continue;
     }
     if (std::filesystem::exists(*chosen, error) && !frontEnd_.AskReplace(*chosen)) continue;
@@ -64,11 +41,11 @@ bool ReportFlow::Save() {
   context_.report = ApplyAssistantOutput(context_.report, context_.reportFile, *output);
   const auto file = ChooseFile();
   if (!file) return false;
-  if (!WriteOwnerOnly(*file, context_.report + '\n')) {
-    frontEnd_.ShowFailure("The bug report could not be saved to " + file->string() + ": " + std::strerror(errno));
+  if (const auto failure = WriteSavedCopy(*file, context_.report + '\n')) {
+    frontEnd_.ShowFailure("The bug report could not be saved to " + TextFromPath(*file) + ": " + *failure);
     return false;
   }
-  frontEnd_.ShowNotice("The bug report was saved to " + file->string() + ".");
+  frontEnd_.ShowNotice("The bug report was saved to " + TextFromPath(*file) + ".");
   return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "crash/common/OwnFolder.h"
 #include "crash/common/UniqueFd.h"
+#include "crashhandler/mail/MailtoLink.h"
 #include "utils/SafeText.h"
 
 extern char** environ;
@@ -66,32 +67,6 @@ bool RunAndWait(std::vector<std::string> command, std::chrono::milliseconds time
   return false;
 }
 
-// At most limit bytes, cut at a UTF-8 character boundary.
-std::string Shortened(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut);
-}
-
-std::string PercentEncoded(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 // A new file of the user's alone, never written through a link another user planted.
 bool WriteAttachment(int folder, const std::string& name, const std::string& bytes) {
   const UniqueFd out = ReplaceWithOwnFile(folder, name);
@@ -105,18 +80,7 @@ bool WriteAttachment(int folder, const std::string& name, const std::string& byt
   return true;
 }
 
-// The report's header lines, without the sections below them.
-std::string HeaderOnly(const std::string& body) {
-  const std::size_t sections = body.find("\n-- ");
-  return sections == std::string::npos ? body : body.substr(0, sections + 1);
-}
-
 }  // namespace
-
-std::string MailtoLink(const MailMessage& message) {
-  return "mailto:" + PercentEncoded(message.to) + "?subject=" + PercentEncoded(message.subject) +
-         "&body=" + PercentEncoded(Shortened(HeaderOnly(message.body), kMailtoBodyLimit));
-}
 
 bool XdgEmailRoute::Send(const MailMessage& message, const StageReport&) {
   // Both the per-user folder and the attachments' one must be the user's alone.

@@ -26,8 +26,8 @@ class XdgEmailRoute : public MailRoute {
 };
 
 // The third route: a "mailto:" link opened with xdg-open, subject and the
-// body's header lines only (the link is on a command line too), cut to
-// kMailtoBodyLimit characters; killed like xdg-email after timeLimit.
+// body's header lines only (MailtoLink); killed like xdg-email after
+// timeLimit.
 class MailtoRoute : public MailRoute {
  public:
   explicit MailtoRoute(std::chrono::milliseconds timeLimit = kRouteTimeLimit) : timeLimit_(timeLimit) {}
@@ -38,12 +38,7 @@ class MailtoRoute : public MailRoute {
   std::chrono::milliseconds timeLimit_;
 };
 
-// What mail programs reliably take from a link's body.
-inline constexpr std::size_t kMailtoBodyLimit = 2000;
 // What one command-line argument may hold, with room to spare (Linux: 128 KiB).
 inline constexpr std::size_t kArgumentBodyLimit = 100000;
-
-// The link MailtoRoute opens.
-std::string MailtoLink(const MailMessage& message);
 
 }  // namespace tarnwell

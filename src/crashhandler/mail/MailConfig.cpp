@@ -1,17 +1,12 @@
 #include "crashhandler/mail/MailConfig.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 
-#include "crash/common/UniqueFd.h"
+#include "crashhandler/mail/MailConfigFile.h"
 #include "utils/AsciiText.h"
+#include "utils/PathText.h"
 #include "utils/SafeText.h"
 
 namespace tarnwell {
@@ -21,22 +16,6 @@ Secret::~Secret() {
   volatile char* bytes = value_.data();
   for (std::size_t i = 0; i < value_.size(); ++i) bytes[i] = 0;
 }
-
-std::filesystem::path MailConfigPath() {
-  const char* chosen = std::getenv("TARNWELL_CRASH_MAIL_CONFIG");
-  return chosen != nullptr && *chosen != '\0' ? chosen : TARNWELL_CRASH_MAIL_CONFIG;
-}
-
-namespace {
-
-bool TrustedFile(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
-  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-}  // namespace
 
 std::optional<std::string> ParseMailConfig(std::string_view text, MailSettings& settings,
                                            const std::function<bool(const std::string&)>& caFileExists) {
@@ -96,24 +75,15 @@ MailSettings LoadMailSettings(const std::filesystem::path& file) {
   settings.port = TARNWELL_CRASH_SMTP_PORT;
   settings.account = TARNWELL_CRASH_SMTP_ACCOUNT;
 
-  // Checked on the open file itself, so it cannot be swapped after the check.
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!fd) return settings;
-  const bool trusted = TrustedFile(fd.Get());
-  std::string text;
-  if (trusted) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!trusted) return settings;
+  const std::optional<std::string> text = ReadTrustedMailConfig(file);
+  if (!text) return settings;
 
-  const auto refusal = ParseMailConfig(text, settings, [](const std::string& caFile) {
+  const auto refusal = ParseMailConfig(*text, settings, [](const std::string& caFile) {
     std::error_code error;
-    return std::filesystem::is_regular_file(caFile, error);
+    return std::filesystem::is_regular_file(PathFromText(caFile), error);
   });
   if (refusal) {
-    settings.refusal = file.string() + ": " + *refusal;
+    settings.refusal = TextFromPath(file) + ": " + *refusal;
     std::cerr << "mail configuration: refused: " << SafeText(settings.refusal) << '\n';
   }
   return settings;

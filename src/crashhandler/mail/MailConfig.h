@@ -46,7 +46,9 @@ struct MailSettings {
 };
 
 // The configuration file: TARNWELL_CRASH_MAIL_CONFIG from the environment,
-// else the build's TARNWELL_CRASH_MAIL_CONFIG (/etc/tarnwell-updater/crash-mail.conf).
+// else on Linux the build's TARNWELL_CRASH_MAIL_CONFIG
+// (/etc/tarnwell-updater/crash-mail.conf), on Windows
+// %ProgramData%\Tarnwell Updater\crash-mail.conf.
 std::filesystem::path MailConfigPath();
 
 // The file's "key = value" lines over settings (keys: recipient, smtp_server,
@@ -59,8 +61,8 @@ std::optional<std::string> ParseMailConfig(std::string_view text, MailSettings& 
                                            const std::function<bool(const std::string&)>& caFileExists);
 
 // The build defaults, then the file's settings (ParseMailConfig). A file that
-// is not a regular file owned by root or the user, or that others than its
-// owner may write, is ignored entirely: the defaults stand, with no password.
+// may not be trusted (ReadTrustedMailConfig) is ignored entirely: the
+// defaults stand, with no password.
 // A file refused for its content leaves the defaults too, with the reason in
 // refusal and on stderr.
 MailSettings LoadMailSettings(const std::filesystem::path& file);

@@ -3,11 +3,11 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <string_view>
 
+#include "crash/common/ReportLayout.h"
 #include "crashhandler/mail/OneLine.h"
 #include "platform/http/CurlHandles.h"
 #include "utils/SafeText.h"
@@ -82,15 +82,6 @@ int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* arg)
   return 0;
 }
 
-std::string MailDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &local);
-  return text;
-}
-
 }  // namespace
 
 bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
@@ -117,6 +108,9 @@ bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
   curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Schannel fails a certificate whose revocation cannot be looked up at all
+  // (a private CA has no list to ask); a revoked one still fails.
+  curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   if (!settings_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
   if (!settings_.password.Empty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, settings_.account.c_str());
@@ -130,7 +124,7 @@ bool SmtpRoute::Send(const MailMessage& message, const StageReport& report) {
 
   CurlSlist headers;
   for (const std::string& line :
-       {"Date: " + MailDate(), "From: " + OneLine(message.from.empty() ? message.to : message.from),
+       {"Date: " + reportlayout::LocalTimeWithOffset("%a, %d %b %Y %H:%M:%S"), "From: " + OneLine(message.from.empty() ? message.to : message.from),
         "To: " + OneLine(message.to), "Subject: " + OneLine(message.subject)}) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
     if (grown == nullptr) return fail("out of memory");

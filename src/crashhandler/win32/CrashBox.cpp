@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/win32/WideText.h"
-#include "platform/win32/WindowDpi.h"
+#include "platform/win32/DpiScale.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -139,10 +139,10 @@ void CrashBox::SetReport(const std::string& report) {
 
 void CrashBox::LayOut(UINT dpi) {
   HWND window = window_.get();
-  const auto scaled = [dpi](int units) { return ScaledForDpi(units, dpi); };
+  const DpiScale scaled(dpi);
   if (dpi != dpi_ || !textFont_) {
     dpi_ = dpi;
-    LOGFONTW font = MessageFontForDpi(dpi);
+    LOGFONTW font = scaled.MessageFont();
     textFont_.reset(::CreateFontIndirectW(&font));
     font.lfHeight = -::MulDiv(kReportPointSize, static_cast<int>(dpi), 72);
     font.lfWidth = 0;
@@ -209,8 +209,11 @@ void CrashBox::LayOut(UINT dpi) {
     place(report_, margin, y, contentWidth, scaled(kReportHeight));
     y += scaled(kReportHeight) + margin;
   }
-  const SIZE size = WindowSizeForClient(window, contentWidth + 2 * margin, y, dpi);
-  ::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  RECT frame{0, 0, contentWidth + 2 * margin, y};
+  ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+  ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   ::InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -230,7 +233,7 @@ void CrashBox::KeepOnScreen(bool centre) {
 
 void CrashBox::Show() {
   HWND window = window_.get();
-  LayOut(WindowDpi(window));
+  LayOut(DpiScale::Of(window).Dpi());
   KeepOnScreen(true);
   if (!content_.activate) {
     ::ShowWindow(window, SW_SHOWNOACTIVATE);

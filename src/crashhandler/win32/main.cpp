@@ -17,6 +17,7 @@
 #include "crash/common/BugReportLocation.h"
 #include "crash/common/HandlerArguments.h"
 #include "crash/common/HandlerTimeLimits.h"
+#include "crashhandler/win32/MailAndSave.h"
 #include "crashhandler/win32/RequestHandler.h"
 #include "crashhandler/win32/RequestLoop.h"
 #include "crashhandler/win32/StartProgramAnew.h"
@@ -45,10 +46,6 @@ std::filesystem::path ImagePath(HANDLE process) {
   return path;
 }
 
-// What the full box's "Mail Bug Report" and "Save Bug Report" do: the one
-// place where they are wired. Nothing yet.
-tarnwell::BoxActionsFactory StandardBoxActions() { return {}; }
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
@@ -72,7 +69,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   const tarnwell::Win32RegistryView registry;
   tarnwell::RequestHandler handler(program.get(), programPath, tarnwell::BugReportFolders(programPath, registry),
                                    tarnwell::PerUserFolder(registry).value_or(std::filesystem::path()),
-                                   StandardBoxActions());
+                                   // The one place where the box's Mail and Save are wired.
+                                   tarnwell::MailAndSaveActions());
   const bool restart = tarnwell::ServeRequests(
       requests.get(), replies.get(), tarnwell::HandlerTimeLimitsFromEnvironment().ownLimit,
       [&handler](const tarnwell::CrashRequest& request, tarnwell::SuspensionLedger& ledger,

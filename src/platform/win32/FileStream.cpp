@@ -34,10 +34,11 @@ std::string AbsolutePathForMessage(const std::string& path) {
 }
 
 FileStream FileStream::OpenRead(const std::string& path) {
-  // Others may go on reading and writing the file meanwhile, but not delete it.
+  // Whoever has the file open may go on with it: a download being written
+  // holds it for writing and for its rename, and is read here to be checked.
   const HANDLE handle =
-      ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      ::CreateFileW(WideFromText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     throw EFOpenError(FileFailureMessage("Cannot open file", path, static_cast<int>(::GetLastError())));
   }

@@ -6,8 +6,11 @@
 #include <bcrypt.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/FileStream.h"
 #include "platform/win32/Win32Handles.h"
@@ -58,6 +61,21 @@ void MarkAsDownloaded(HANDLE file, const std::string& path) noexcept {
   ::WriteFile(handle.get(), kZone, sizeof kZone - 1, &written, nullptr);
 }
 
+// Gives file the name target, replacing a file of that name.
+void RenameOver(HANDLE file, const std::string& target) {
+  const std::wstring name = WideFromText(target);
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(rename->FileName, name.data(), nameBytes);
+  if (!::SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    throw CreateError(target, ::GetLastError());
+  }
+}
+
 }  // namespace
 
 TemporaryDownload TemporaryDownload::Create(const std::string& folder, const std::string& target) {
@@ -66,9 +84,11 @@ TemporaryDownload TemporaryDownload::Create(const std::string& folder, const std
     // CREATE_NEW refuses any existing name, a link included, so nothing is
     // ever written through a link. Hidden: the listing never sees it. While
     // it is open no one else may write, rename or delete it; reading is
-    // shared so that the signature check can read what was written.
-    const HANDLE handle = ::CreateFileW(WideFromText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+    // shared so that the signature check can read what was written. The
+    // DELETE right is for Commit, which renames through this very handle.
+    const HANDLE handle =
+        ::CreateFileW(WideFromText(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       return TemporaryDownload(reinterpret_cast<NativeFile>(handle), std::move(path), target);
     }
@@ -134,12 +154,11 @@ void TemporaryDownload::Commit() {
     throw EWriteError("Stream write error: " + SystemErrorText(::GetLastError()));
   }
   MarkAsDownloaded(AsHandle(fd_), path_);
-  ::CloseHandle(AsHandle(std::exchange(fd_, kNoFile)));
-  if (!::MoveFileExW(WideFromText(path_).c_str(), WideFromText(target_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CreateError(target_, ::GetLastError());
-  }
+  // Renamed through the handle that wrote and was checked, not by its name:
+  // between the check and the rename no other file can take its place.
+  RenameOver(AsHandle(fd_), target_);
   committed_ = true;
+  ::CloseHandle(AsHandle(std::exchange(fd_, kNoFile)));
 }
 
 TemporaryDownload TemporaryDownload::Create(const PrivateFolder& folder, const std::string& name) {

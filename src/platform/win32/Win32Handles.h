@@ -33,6 +33,11 @@ struct GdiObjectDelete {
 using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDelete>;
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDelete>;
 
+struct IconDestroy {
+  void operator()(HICON icon) const noexcept { ::DestroyIcon(icon); }
+};
+using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroy>;
+
 struct WindowDestroy {
   void operator()(HWND window) const noexcept { ::DestroyWindow(window); }
 };

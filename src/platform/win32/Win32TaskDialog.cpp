@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/DpiScale.h"
 #include "platform/win32/Win32MessagePump.h"
 #include "platform/win32/WideText.h"
 #include "utils/Exception.h"
@@ -18,10 +19,17 @@ constexpr wchar_t kWindowClass[] = L"TarnwellTaskDialog";
 constexpr UINT kDestroyLater = WM_APP + 1;
 constexpr int kExpanderId = 1000;
 constexpr int kFooterId = 1001;
+// Lengths at 96 DPI; DpiScale turns them into the window's pixels.
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kGap = 10;
 constexpr int kButtonHeight = 26;
+constexpr int kButtonPadding = 10;  // on each side of a push button's caption
+constexpr int kMinButtonWidth = 75;
+constexpr int kProgressHeight = 16;
+constexpr int kCommandLinkHeight = 48;
+constexpr int kCommandLinkGap = 4;
+constexpr int kButtonGap = 8;
 constexpr COLORREF kInstructionColour = RGB(0, 51, 153);
 
 // One window class for every task dialog. Registering it is process-wide by
@@ -41,13 +49,6 @@ void RegisterWindowClass(WNDPROC procedure) {
   ::RegisterClassExW(&windowClass);
 }
 
-LOGFONTW MessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  return metrics.lfMessageFont;
-}
-
 const wchar_t* SystemIcon(TaskDialogIcon icon) {
   switch (icon) {
     case TaskDialogIcon::Information: return IDI_INFORMATION;
@@ -57,8 +58,24 @@ const wchar_t* SystemIcon(TaskDialogIcon icon) {
   return nullptr;
 }
 
-int TextWidth(const TaskDialogSettings& settings) {
+int WrapWidth(const TaskDialogSettings& settings) {
   return settings.Width > 0 ? settings.Width : kDefaultTaskDialogWidth;
+}
+
+// What a SysLink shows of its markup: the text without the anchor's tags.
+std::wstring VisibleLinkText(const std::wstring& markup) {
+  std::wstring visible;
+  bool inTag = false;
+  for (const wchar_t c : markup) {
+    if (c == L'<') {
+      inTag = true;
+    } else if (c == L'>' && inTag) {
+      inTag = false;
+    } else if (!inTag) {
+      visible += c;
+    }
+  }
+  return visible;
 }
 
 }  // namespace
@@ -102,6 +119,7 @@ void Win32TaskDialog::ShowWindow() {
   window_.reset(window);
   expanded_ = false;
   modalEnded_ = false;
+  dpi_ = DpiScale::Of(window).Dpi();
   CreateControls();
   Layout(true);
   ::ShowWindow(window, SW_SHOWNORMAL);
@@ -160,18 +178,12 @@ HWND Win32TaskDialog::AddControl(const wchar_t* windowClass, const std::wstring&
 
 void Win32TaskDialog::CreateControls() {
   const TaskDialogSettings& s = Settings();
-  LOGFONTW font = MessageFont();
-  textFont_.reset(::CreateFontIndirectW(&font));
-  font.lfHeight = font.lfHeight * 3 / 2;
-  instructionFont_.reset(::CreateFontIndirectW(&font));
   whiteBrush_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
 
   buttons_.clear();
   icon_ = instruction_ = content_ = progress_ = expander_ = expando_ = footer_ = nullptr;
-  if (const wchar_t* icon = SystemIcon(s.MainIcon)) {
-    icon_ = AddControl(L"STATIC", L"", SS_ICON, -1);
-    ::SendMessageW(icon_, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconW(nullptr, icon)), 0);
-  }
+  // The icon is drawn at the size of its control, which follows the DPI.
+  if (SystemIcon(s.MainIcon) != nullptr) icon_ = AddControl(L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, -1);
   if (!s.Instruction.empty()) instruction_ = AddControl(L"STATIC", WideFromText(s.Instruction), SS_NOPREFIX, -2);
   if (!s.Content.empty()) content_ = AddControl(L"STATIC", WideFromText(s.Content), SS_NOPREFIX, -1);
   if (s.ProgressBar) {
@@ -208,6 +220,31 @@ void Win32TaskDialog::CreateControls() {
   }
   if (!s.Footer.empty()) footer_ = AddControl(WC_LINK, WideFromText(s.Footer), WS_TABSTOP, kFooterId);
   focus_ = focus;
+  UseDpi(dpi_);
+}
+
+void Win32TaskDialog::UseDpi(UINT dpi) {
+  dpi_ = dpi;
+  const DpiScale scale(dpi);
+  LOGFONTW font = scale.MessageFont();
+  UniqueFont text(::CreateFontIndirectW(&font));
+  font.lfHeight = font.lfHeight * 3 / 2;
+  UniqueFont instruction(::CreateFontIndirectW(&font));
+  for (HWND control = ::GetWindow(window_.get(), GW_CHILD); control != nullptr;
+       control = ::GetWindow(control, GW_HWNDNEXT)) {
+    ::SendMessageW(control, WM_SETFONT,
+                   reinterpret_cast<WPARAM>(control == instruction_ ? instruction.get() : text.get()), FALSE);
+  }
+  // The old fonts go only once no control uses them.
+  textFont_ = std::move(text);
+  instructionFont_ = std::move(instruction);
+  if (icon_ != nullptr) {
+    // The system's icon drawn for this size, not a 32-pixel one stretched.
+    const int size = scale(kIconSize);
+    auto* image = static_cast<HICON>(::LoadImageW(nullptr, SystemIcon(Settings().MainIcon), IMAGE_ICON, size, size, 0));
+    ::SendMessageW(icon_, STM_SETICON, reinterpret_cast<WPARAM>(image), 0);
+    iconImage_.reset(image);
+  }
 }
 
 int Win32TaskDialog::TextHeight(const std::wstring& text, HFONT font, int width) const {
@@ -220,82 +257,105 @@ int Win32TaskDialog::TextHeight(const std::wstring& text, HFONT font, int width)
   return std::max<int>(rect.bottom - rect.top, 1);
 }
 
-void Win32TaskDialog::Layout(bool centre) {
+int Win32TaskDialog::TextWidth(const std::wstring& text, HFONT font) const {
+  HDC dc = ::GetDC(window_.get());
+  HGDIOBJ old = ::SelectObject(dc, font);
+  RECT rect{0, 0, 0, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window_.get(), dc);
+  return rect.right - rect.left;
+}
+
+void Win32TaskDialog::Layout(bool centre, const POINT* topLeft) {
   const TaskDialogSettings& s = Settings();
-  const int width = TextWidth(s);
-  const int textLeft = kMargin + (icon_ != nullptr ? kIconSize + kGap : 0);
-  const int clientWidth = textLeft + width + kMargin;
+  const DpiScale scale(dpi_);
+  const int margin = scale(kMargin);
+  const int gap = scale(kGap);
+  const int iconSize = scale(kIconSize);
+  const int width = scale(WrapWidth(s));
+  const int textLeft = margin + (icon_ != nullptr ? iconSize + gap : 0);
+  const int clientWidth = textLeft + width + margin;
   const auto place = [](HWND control, int x, int y, int w, int h) {
     ::SetWindowPos(control, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   };
 
-  int y = kMargin;
-  if (icon_ != nullptr) place(icon_, kMargin, y, kIconSize, kIconSize);
+  int y = margin;
+  if (icon_ != nullptr) place(icon_, margin, y, iconSize, iconSize);
   if (instruction_ != nullptr) {
     const int h = TextHeight(WideFromText(s.Instruction), instructionFont_.get(), width);
     place(instruction_, textLeft, y, width, h);
-    y += h + kGap;
+    y += h + gap;
   }
   if (content_ != nullptr) {
     const int h = TextHeight(WideFromText(s.Content), textFont_.get(), width);
     place(content_, textLeft, y, width, h);
-    y += h + kGap;
+    y += h + gap;
   }
   if (expando_ != nullptr) {
     ::ShowWindow(expando_, expanded_ ? SW_SHOW : SW_HIDE);
     if (expanded_) {
       const int h = TextHeight(WideFromText(ExpandoLines()), textFont_.get(), width);
       place(expando_, textLeft, y, width, h);
-      y += h + kGap;
+      y += h + gap;
     }
   }
   if (progress_ != nullptr) {
-    place(progress_, textLeft, y, width, 16);
-    y += 16 + kGap;
+    place(progress_, textLeft, y, width, scale(kProgressHeight));
+    y += scale(kProgressHeight) + gap;
   }
   if (s.CommandLinks) {
     for (std::size_t i = 0; i < s.CustomButtons.size() && i < buttons_.size(); ++i) {
+      // The control measures its caption and note itself, in its own font.
       SIZE ideal{width, 0};
       ::SendMessageW(buttons_[i], BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
-      const int h = std::max<int>(ideal.cy, 48);
+      const int h = std::max<int>(ideal.cy, scale(kCommandLinkHeight));
       place(buttons_[i], textLeft, y, width, h);
-      y += h + 4;
+      y += h + scale(kCommandLinkGap);
     }
   }
-  y = std::max(y, kMargin + kIconSize + kGap);
+  y = std::max(y, margin + iconSize + gap);
   bandTop_ = y;
 
-  // The button band: the expander on the left, push buttons on the right.
+  // The button band: the expander on the left, push buttons on the right,
+  // each as wide as its caption needs.
   const std::size_t firstPush = s.CommandLinks ? s.CustomButtons.size() : 0;
   const bool band = expander_ != nullptr || firstPush < buttons_.size();
   if (band) {
-    y += kGap;
+    y += gap;
+    const int buttonHeight =
+        std::max(scale(kButtonHeight), TextHeight(L"Ag", textFont_.get(), width) + scale(kButtonPadding));
+    const auto buttonWidth = [&](const std::wstring& caption) {
+      return std::max(scale(kMinButtonWidth), TextWidth(caption, textFont_.get()) + 2 * scale(kButtonPadding));
+    };
     if (expander_ != nullptr) {
-      ::SetWindowTextW(expander_, WideFromText(expanded_ ? s.ExpandoHideText : s.ExpandoShowText).c_str());
-      place(expander_, kMargin, y, 130, kButtonHeight);
+      const std::wstring show = WideFromText(s.ExpandoShowText);
+      const std::wstring hide = WideFromText(s.ExpandoHideText);
+      ::SetWindowTextW(expander_, (expanded_ ? hide : show).c_str());
+      place(expander_, margin, y, std::max(buttonWidth(show), buttonWidth(hide)), buttonHeight);
     }
-    int right = clientWidth - kMargin;
+    int right = clientWidth - margin;
     for (std::size_t i = buttons_.size(); i-- > firstPush;) {
       wchar_t caption[256] = {};
       ::GetWindowTextW(buttons_[i], caption, 256);
-      const int w = std::max(75, static_cast<int>(std::wcslen(caption)) * 7 + 16);
+      const int w = buttonWidth(caption);
       right -= w;
-      place(buttons_[i], right, y, w, kButtonHeight);
-      right -= 8;
+      place(buttons_[i], right, y, w, buttonHeight);
+      right -= scale(kButtonGap);
     }
-    y += kButtonHeight + kGap;
+    y += buttonHeight + gap;
   }
   if (footer_ != nullptr) {
-    y += 4;
-    const int h = TextHeight(WideFromText(s.Footer), textFont_.get(), clientWidth - 2 * kMargin);
-    place(footer_, kMargin, y, clientWidth - 2 * kMargin, h + 4);
-    y += h + 4 + kGap;
+    y += scale(4);
+    const int h = TextHeight(VisibleLinkText(WideFromText(s.Footer)), textFont_.get(), clientWidth - 2 * margin);
+    place(footer_, margin, y, clientWidth - 2 * margin, h + scale(4));
+    y += h + scale(4) + gap;
   }
   const int clientHeight = y;
 
   RECT frame{0, 0, clientWidth, clientHeight};
-  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_.get(), GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(window_.get(), GWL_EXSTYLE)));
+  ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window_.get(), GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLongPtrW(window_.get(), GWL_EXSTYLE)), dpi_);
   const int w = frame.right - frame.left;
   const int h = frame.bottom - frame.top;
   if (centre) {
@@ -303,6 +363,8 @@ void Win32TaskDialog::Layout(bool centre) {
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     ::SetWindowPos(window_.get(), nullptr, work.left + (work.right - work.left - w) / 2,
                    work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (topLeft != nullptr) {
+    ::SetWindowPos(window_.get(), nullptr, topLeft->x, topLeft->y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     ::SetWindowPos(window_.get(), nullptr, 0, 0, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   }
@@ -348,6 +410,15 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_CLOSE: CloseRequested(); return 0;
+    case WM_DPICHANGED: {
+      // Moved to a screen of another DPI, or the user changed its scale:
+      // the system proposes where the window goes; its size is the layout's.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      const POINT topLeft{suggested->left, suggested->top};
+      UseDpi(HIWORD(wParam));
+      Layout(false, &topLeft);
+      return 0;
+    }
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->idFrom == kFooterId && (header->code == NM_CLICK || header->code == NM_RETURN)) {

@@ -14,6 +14,7 @@ namespace tarnwell {
 // progress bar, the expandable area with its expander, push buttons or
 // command links (BS_COMMANDLINK) with their notes, and the footer's SysLink.
 // The shared rules stay in TaskDialog; this class only draws and runs it.
+// Sizes and fonts follow the DPI of the screen the window is on (DpiScale).
 class Win32TaskDialog : public TaskDialog {
  public:
   explicit Win32TaskDialog(TaskDialogSettings settings);
@@ -37,10 +38,14 @@ class Win32TaskDialog : public TaskDialog {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateControls();
-  // Places every control for the current texts and expander state and sizes
-  // the window to fit; centres it on the screen the first time.
-  void Layout(bool centre);
+  // Fonts and icon for dpi, handed to every control.
+  void UseDpi(UINT dpi);
+  // Places every control for the current texts, expander state and DPI and
+  // sizes the window to fit; centres it on the screen the first time, else
+  // puts its top left corner at topLeft when given.
+  void Layout(bool centre, const POINT* topLeft = nullptr);
   int TextHeight(const std::wstring& text, HFONT font, int width) const;
+  int TextWidth(const std::wstring& text, HFONT font) const;
   HWND AddControl(const wchar_t* windowClass, const std::wstring& text, DWORD style, int id);
   void ToggleExpando();
   void RunModalLoop();
@@ -49,6 +54,8 @@ class Win32TaskDialog : public TaskDialog {
   UniqueFont textFont_;
   UniqueFont instructionFont_;
   UniqueBrush whiteBrush_;
+  UniqueIcon iconImage_;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   HWND icon_ = nullptr;
   HWND instruction_ = nullptr;
   HWND content_ = nullptr;

@@ -282,7 +282,11 @@ class AssistantFormsTest : public QObject {
                         FillDetails(QStringLiteral("Step one\n\nStep two")), [chosen](QWidget* dialog) {
                           auto* files = qobject_cast<QFileDialog*>(dialog);
                           QVERIFY(files != nullptr);
-                          files->selectFile(chosen);
+                          // Typed, as a user would: selectFile() keeps the proposed
+                          // name while the name edit has the focus.
+                          auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                          QVERIFY(name != nullptr);
+                          name->setText(chosen);
                           static_cast<QDialog*>(files)->accept();
                         }});
     QVERIFY(actions.Save(nullptr));

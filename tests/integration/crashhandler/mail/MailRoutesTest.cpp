@@ -12,6 +12,7 @@
 #include "SmtpTestServer.h"
 #include "TempDir.h"
 #include "crashhandler/mail/DesktopMailRoutes.h"
+#include "crashhandler/mail/MailtoLink.h"
 #include "crashhandler/mail/SmtpRoute.h"
 
 namespace tarnwell {
@@ -148,24 +149,6 @@ TEST(MailRoutes, FallBackInOrderUntilOneSucceeds) {
       EXPECT_EQ(ReadFile(folder.Path() / "xdg-open.args"), MailtoLink(message) + "\n");
     }
   }
-}
-
-TEST(MailtoRoute, LinkCarriesSubjectAndTheBodyCutToWhatMailProgramsTake) {
-  MailMessage message = SampleMessage();
-  message.body = std::string(kMailtoBodyLimit - 1, 'a') + "\xc3\xa9" + "tail";
-  const std::string link = MailtoLink(message);
-  EXPECT_TRUE(link.starts_with("mailto:support%40dolvin.example?subject=Bug%20Report%3A%20tarnwell-updater&body="));
-  // The two-byte character would straddle the limit: it goes whole.
-  EXPECT_TRUE(link.ends_with("&body=" + std::string(kMailtoBodyLimit - 1, 'a')));
-}
-
-TEST(MailtoRoute, TheLinkCarriesTheReportsHeaderLinesOnly) {
-  MailMessage message = SampleMessage();
-  message.body = "exception class    : EIdHTTPProtocolException\ncount              : 1\n-- call stacks\n  0x401000 frame\n";
-  const std::string link = MailtoLink(message);
-  EXPECT_TRUE(link.ends_with("&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20"
-                             "%20%20%20%20%20%20%20%3A%201%0A"))
-      << link;
 }
 
 // Attachments are written into the user's own folder, never through a link
