@@ -1,7 +1,5 @@
 #include "crash/win32/FreezeWatchdog.h"
 
-#include <algorithm>
-
 #include "platform/win32/WideText.h"
 #include "utils/Exception.h"
 
@@ -23,8 +21,7 @@ void NameThisThread(const wchar_t* name) {
 }  // namespace
 
 FreezeWatchdog::FreezeWatchdog(std::chrono::milliseconds timeout, std::function<bool()> report,
-                               std::function<bool()> busy)
-    : timeout_(timeout), report_(std::move(report)), busy_(std::move(busy)) {
+                               std::function<bool()> busy) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = ReceiverProc;
@@ -36,52 +33,22 @@ FreezeWatchdog::FreezeWatchdog(std::chrono::milliseconds timeout, std::function<
                                     ::GetModuleHandleW(nullptr), nullptr));
   if (!receiver_) throw Exception("Cannot create the freeze watch's window: " + SystemErrorText(::GetLastError()));
   ::SetWindowLongPtrW(receiver_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  // Started last, once every member it reads exists.
-  thread_ = std::thread([this] { Run(); });
+  HWND receiver = receiver_.get();
+  watch_.emplace(timeout, FreezeWatch::Calls{[receiver] { return ::PostMessageW(receiver, kPing, 0, 0) != 0; },
+                                             std::move(report), std::move(busy),
+                                             [] { NameThisThread(L"freeze watch"); }});
 }
 
 FreezeWatchdog::~FreezeWatchdog() {
-  {
-    const std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
+  watch_.reset();
   ::SetWindowLongPtrW(receiver_.get(), GWLP_USERDATA, 0);
 }
 
 LRESULT CALLBACK FreezeWatchdog::ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<FreezeWatchdog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message != kPing || self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  self->handled_.fetch_add(1);
-  self->pingPending_.store(false);
+  if (message != kPing || self == nullptr || !self->watch_) return ::DefWindowProcW(window, message, wParam, lParam);
+  self->watch_->PingHandled();
   return 0;
-}
-
-void FreezeWatchdog::Run() {
-  NameThisThread(L"freeze watch");
-  using Clock = std::chrono::steady_clock;
-  const auto interval = std::clamp(timeout_ / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
-  std::uint64_t lastCount = handled_.load();
-  auto lastChange = Clock::now();
-  std::unique_lock lock(mutex_);
-  while (!wake_.wait_for(lock, interval, [this] { return stop_; })) {
-    // A ping the GUI thread has not handled yet stays the one that counts.
-    if (!pingPending_.exchange(true) && !::PostMessageW(receiver_.get(), kPing, 0, 0)) pingPending_.store(false);
-    const std::uint64_t count = handled_.load();
-    if (count != lastCount || busy_()) {
-      lastCount = count;
-      lastChange = Clock::now();
-      continue;
-    }
-    if (Clock::now() - lastChange < timeout_) continue;
-    lock.unlock();
-    const bool goOn = report_();
-    lock.lock();
-    if (!goOn) return;
-    lastCount = handled_.load();
-    lastChange = Clock::now();
-  }
 }
 
 }  // namespace tarnwell

@@ -9,7 +9,7 @@
 
 #include "crash/common/CrashSettings.h"
 #include "crash/common/ExceptionDescription.h"
-#include "crash/common/FreezeTimeout.h"
+#include "crash/common/FreezeWatch.h"
 #include "crash/win32/CrashReport.h"
 #include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/ThrowStack.h"
