@@ -31,5 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (head.Status() < 200 || head.Status() > 299) Require(head.Failing(), "a non-2xx status fails");
   if (head.Status() == 204 || head.Status() == 304 || head.Status() < 200) Require(!head.HasBody(), "no body");
   if (head.ConflictingLengths()) Require(head.ContentLength().has_value(), "a conflict needs a length");
+  // A range is what a resumed download appends at: it must be one.
+  if (const auto range = head.ContentRange()) {
+    Require(range->first >= 0 && range->first <= range->last, "a range runs forward");
+    Require(range->total == -1 || range->last < range->total, "a range lies within its file");
+  }
+  if (const auto wait = head.RetryAfterSeconds(0)) Require(*wait >= 0, "a wait is never negative");
   return 0;
 }

@@ -15,6 +15,7 @@ packages=(
   nginx tinyproxy curl minisign
   ca-certificates openssl time
   xvfb xauth xdotool x11-utils imagemagick
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   xdg-utils
   dpkg-dev binutils xz-utils lintian desktop-file-utils appstream systemd man-db
   python3 python3-aiosmtpd

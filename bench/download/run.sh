@@ -1,65 +1,52 @@
 #!/usr/bin/env bash
-# Serves a 1 GiB file (and a 64 MiB one, to show that memory does not grow
-# with size) from nginx on loopback and downloads each with CurlHttpClient and
-# with curl, in one run. Prints times, their ratio and peak memory.
+# The verified, durable download of a build with a vendor key, against curl:
+# a 64 MiB and a 1 GiB file from nginx on loopback (the reference service,
+# signing with its demo key), so that memory shows flat in the file's size.
+# Then a 256 MiB file cut at 30, 60 and 90 % and resumed: the bytes it cost.
 #   bench/download/run.sh [rounds]
 # The downloads go to OUT_DIR (default: a folder in the build folder, on disk
-# like the firmware folder); each round's writeback is flushed before the next.
+# like the firmware folder); each run's writeback is flushed before the next.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-5}
 build=${BUILD_DIR:-build/bench}
+tool=tools/reference-service/reference-service.sh
+demo_key=$(sed -n 2p tools/reference-service/demo-key/minisign.pub)
 
 # The optimisation of the shipped build; warnings elsewhere must not stop a measurement.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWELL_BUILD_TESTS=OFF \
   -DTARNWELL_WERROR=OFF >/dev/null
-cmake --build "$build" --target bench_download | grep -E "error|FAILED" || true
+cmake --build "$build" -j 4 --target bench_download | grep -E "error|FAILED" || true
 [ -x "$build/bench/download/bench_download" ] || { echo "bench_download did not build" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/tarnwell-bench-XXXXXX)
 out=""
-nginx_pid=""
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  bash "$tool" stop "$work/service" 2>/dev/null || true
   rm -rf "$work" "$out"
 }
 trap cleanup EXIT
 
 out_parent=${OUT_DIR:-$build}
-out=$(mktemp -d "$out_parent/tarnwell-bench-out-XXXXXX")
-mkdir -p "$work/root" "$work/tmp"
-head -c $((64 << 20)) /dev/urandom >"$work/root/64m.bin"
-head -c $((1 << 30)) /dev/urandom >"$work/root/1g.bin"
-
-port=18080
-while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat >"$work/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-error_log $work/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/access.log;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  server { listen 127.0.0.1:$port; root $work/root; }
-}
-CONF
-nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf" -g "daemon off; pid $work/nginx.pid;" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
+out=$(realpath "$(mktemp -d "$out_parent/tarnwell-bench-out-XXXXXX")")
+# nginx's workers (nobody, under root) read the service folder.
+chmod 0755 "$work"
+for size in 64 1024; do
+  name=dolvin-firmware-$size.bin
+  head -c $((size << 20)) /dev/urandom >"$work/$name"
+  rm -rf "$work/service"
+  bash "$tool" init "$work/service" >/dev/null
+  bash "$tool" publish "$work/service" "$work/$name" >/dev/null
+  service=$(bash "$tool" start "$work/service")
+  echo "== $size MiB"
+  "$build/bench/download/bench_download" verified "$service" "${service%%/downloads/*}/files/$name" "$demo_key" \
+    "$out" "$rounds"
+  bash "$tool" stop "$work/service"
+  rm -f "$work/$name"
 done
 
-for file in 64m.bin 1g.bin; do
-  echo "== $file"
-  "$build/bench/download/bench_download" "http://127.0.0.1:$port/$file" "$out" "$rounds"
-done
+echo "== resumed, 256 MiB"
+head -c $((256 << 20)) /dev/urandom >"$work/resume.bin"
+minisign -S -s tools/reference-service/demo-key/minisign.key -m "$work/resume.bin" -x "$work/resume.bin.minisig" \
+  -t "timestamp:$(date +%s)"$'\t'"file:resume.bin" </dev/null >/dev/null
+"$build/bench/download/bench_download" resume "$work/resume.bin" "$work/resume.bin.minisig" "$demo_key" "$out"

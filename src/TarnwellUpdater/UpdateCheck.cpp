@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dmApplication/DialogDesigns.h"
+#include "dmApplication/RetryPolicy.h"
 #include "dmApplication/TApplicationData.h"
 
 namespace tarnwell {
@@ -14,7 +15,7 @@ void RunUpdateCheck(RunMode mode, const std::string& service, const PlatformPart
 
   auto applicationData = std::make_unique<TApplicationData>(
       TApplicationSeams{parts.dialogs, parts.http, parts.shell, parts.proxy, parts.registry, parts.clock, parts.pump,
-                        service, DownloadsPageUrl(service), firmwareKey});
+                        service, DownloadsPageUrl(service), firmwareKey, RetryPolicyFromEnvironment()});
   if (mode == RunMode::Silent) {
     applicationData->SilentCheckForUpdate();
   } else {

@@ -6,6 +6,7 @@
 
 #include "dmApplication/DialogDesigns.h"
 #include "dmApplication/DownloadPreconditions.h"
+#include "dmApplication/ResumableDownload.h"
 #include "dmApplication/TApplicationData.h"
 #include "utils/FormatDuration.h"
 
@@ -38,29 +39,37 @@ int TruncatedPercent(std::int64_t count, std::int64_t total) {
 
 std::string TApplicationData::FormatTimeRemaining(const std::string& duration) { return "Time remaining: " + duration; }
 
-void TApplicationData::DownloaderWorkBegin(HttpClient& /*sender*/, TWorkMode mode, std::int64_t workCountMax) {
+void TApplicationData::DownloaderWorkBegin(HttpClient& sender, TWorkMode mode, std::int64_t workCountMax) {
   if (mode != TWorkMode::wmRead) return;
+  // An error reply's body never reaches the file: the bar and the estimate
+  // stay as they were while a retry is coming.
+  FReplyCounts = !sender.LastReply().failing;
+  if (!FReplyCounts) return;
+  FResumedBytes = FDownloadBody ? FDownloadBody->ReplyBegins(sender.Range, sender.LastReply()) : 0;
   // Announced before the first byte of the body: a file that cannot fit fails now, not when the disk is full.
   if (!FDownloadFolder.empty()) RequireFreeSpace(FDownloadFolder, workCountMax);
   FStartTick = seams_.Clock.GetTickCount();
-  FTotalBytes = workCountMax;
+  // What is on disk already counts as done, of the whole file's length.
+  FTotalBytes = FResumedBytes > 0 ? sender.LastReply().contentRange->total : workCountMax;
 }
 
 void TApplicationData::DownloaderWork(HttpClient& /*sender*/, TWorkMode mode, std::int64_t workCount) {
-  if (mode != TWorkMode::wmRead) return;
+  if (mode != TWorkMode::wmRead || !FReplyCounts) return;
   if (static_cast<std::uint32_t>(seams_.Clock.GetTickCount() - FLastProgressTick) < kRefreshIntervalMs) return;
 
   const std::uint32_t elapsed = seams_.Clock.GetTickCount() - FStartTick;
+  // The rate is this reply's own, from where it took up the file.
   // A count of 0 never comes from the client; it would show the lowest estimate.
   const double msPerByte = workCount > 0 ? static_cast<double>(elapsed) / static_cast<double>(workCount) : 0.0;
-  const double remaining = static_cast<double>(FTotalBytes) - static_cast<double>(workCount);
+  const std::int64_t done = FResumedBytes + workCount;
+  const double remaining = static_cast<double>(FTotalBytes) - static_cast<double>(done);
   double estimate = msPerByte * remaining;
   if (!(estimate >= kLowestEstimateMs)) estimate = kLowestEstimateMs;
 
   DownloadDialog->SetExpandoLines(FormatTimeRemaining(FormatDuration(TruncatedMilliseconds(estimate))));
   FLastProgressTick = seams_.Clock.GetTickCount();
 
-  if (FTotalBytes > 0) DownloadDialog->AdvanceProgress(TruncatedPercent(workCount, FTotalBytes), 0);
+  if (FTotalBytes > 0) DownloadDialog->AdvanceProgress(TruncatedPercent(done, FTotalBytes), 0);
 
   // The only point where the dialog repaints and its cancel is heard.
   seams_.Pump.ProcessMessages();
@@ -69,8 +78,13 @@ void TApplicationData::DownloaderWork(HttpClient& /*sender*/, TWorkMode mode, st
   }
 }
 
-void TApplicationData::DownloaderWorkEnd(HttpClient& /*sender*/, TWorkMode mode) {
-  if (DownloadDialog->ModalResult() != kResultCancel && mode == TWorkMode::wmRead) {
+void TApplicationData::DownloaderWorkEnd(HttpClient& sender, TWorkMode mode) {
+  // A read that failed is no completion, and with a retry coming the bar
+  // must not fill; the self-close at a full bar disconnects, and counts.
+  const HttpOutcome outcome = sender.LastReply().outcome;
+  const bool failed = outcome == HttpOutcome::NetworkFailure || outcome == HttpOutcome::StatusFailure ||
+                      outcome == HttpOutcome::OtherFailure;
+  if (DownloadDialog->ModalResult() != kResultCancel && mode == TWorkMode::wmRead && !failed) {
     FDownloadComplete = true;
     DownloadDialog->SetProgressPosition(DownloadDialog->ProgressMax());
     seams_.Pump.ProcessMessages();

@@ -7,6 +7,7 @@
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/FirmwareSignature.h"
 #include "dmApplication/FirmwareVerificationError.h"
+#include "dmApplication/ResumableDownload.h"
 #include "dmApplication/TApplicationData.h"
 #include "utils/MessageQuote.h"
 #include "utils/PathText.h"
@@ -30,7 +31,7 @@ class SignatureSink : public ByteSink {
 
 }  // namespace
 
-bool TApplicationData::VerifyDownload(const std::string& url, const std::string& file) {
+bool TApplicationData::VerifyDownload(const std::string& url, ResumableDownload& body) {
   // The same settings and proxy as every other exchange of the run.
   const std::unique_ptr<HttpClient> client = seams_.Http.Create();
   ApplySystemProxy(*client);
@@ -41,7 +42,12 @@ bool TApplicationData::VerifyDownload(const std::string& url, const std::string&
   };
   SignatureSink signature;
   try {
-    client->Get(url + kSignatureSuffix, signature);
+    // Fetched as the file was: a bad connection is tried again.
+    const bool answered = WithRetries(*client, seams_.Retries.attempts, true, [&] {
+      signature.text.clear();
+      client->Get(url + kSignatureSuffix, signature);
+    });
+    if (!answered) return false;
   } catch (const EFirmwareVerification&) {
     throw;
   } catch (const Exception& e) {
@@ -53,8 +59,9 @@ bool TApplicationData::VerifyDownload(const std::string& url, const std::string&
   const std::string record =
       TextFromPath(PathFromText(GetFilesFolder()).parent_path().parent_path() / kAcceptedSignatureName);
   const std::string name = DownloadFileName(url);
+  // The digest was taken while the file was written: nothing is read again.
   const std::uint64_t timestamp =
-      VerifyFirmwareSignature(*seams_.FirmwareKey, signature.text, file, {name, ReadAcceptedTimestamp(record)});
+      VerifyFirmwareDigest(*seams_.FirmwareKey, signature.text, body.Digest(), {name, ReadAcceptedTimestamp(record)});
   RecordAcceptedSignature(record, timestamp, name);
   return true;
 }

@@ -76,14 +76,17 @@ std::uint64_t CheckBinding(std::string_view trustedComment, const SignatureBindi
   return *fields.timestamp;
 }
 
-}  // namespace
-
-std::uint64_t VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText,
-                                      const std::filesystem::path& file, const SignatureBinding& binding) {
+// Parsed and matched to the key before anything of the file is read.
+MinisignSignature SignatureByKey(const UpdateKey& key, std::string_view signatureText) {
   RequireSignatureCrypto();
-  const MinisignSignature signature = ParseMinisignSignature(signatureText);
+  MinisignSignature signature = ParseMinisignSignature(signatureText);
   if (signature.keyId != key.keyId) throw EFirmwareVerification("the signature was made with another key");
-  if (!Ed25519Verify(key, signature.signature, Blake2bOfFile(file))) {
+  return signature;
+}
+
+std::uint64_t CheckSignatures(const UpdateKey& key, const MinisignSignature& signature,
+                              const std::array<std::uint8_t, 64>& fileDigest, const SignatureBinding& binding) {
+  if (!Ed25519Verify(key, signature.signature, fileDigest)) {
     throw EFirmwareVerification("the signature does not match the file");
   }
 
@@ -93,6 +96,19 @@ std::uint64_t VerifyFirmwareSignature(const UpdateKey& key, std::string_view sig
     throw EFirmwareVerification("the trusted comment does not match its signature");
   }
   return CheckBinding(signature.trustedComment, binding);
+}
+
+}  // namespace
+
+std::uint64_t VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText,
+                                      const std::filesystem::path& file, const SignatureBinding& binding) {
+  const MinisignSignature signature = SignatureByKey(key, signatureText);
+  return CheckSignatures(key, signature, Blake2bOfFile(file), binding);
+}
+
+std::uint64_t VerifyFirmwareDigest(const UpdateKey& key, std::string_view signatureText,
+                                   const std::array<std::uint8_t, 64>& fileDigest, const SignatureBinding& binding) {
+  return CheckSignatures(key, SignatureByKey(key, signatureText), fileDigest, binding);
 }
 
 std::uint64_t VerifyFirmwareSignature(std::string_view publicKeyBase64, std::string_view signatureText,

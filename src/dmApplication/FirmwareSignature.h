@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,11 @@ struct SignatureBinding {
 // changes while it is read), and EFOpenError when the file cannot be opened.
 std::uint64_t VerifyFirmwareSignature(const UpdateKey& key, std::string_view signatureText,
                                       const std::filesystem::path& file, const SignatureBinding& binding);
+
+// The same for a file whose BLAKE2b-512 digest was taken while it was written:
+// only the signatures are checked, nothing is read.
+std::uint64_t VerifyFirmwareDigest(const UpdateKey& key, std::string_view signatureText,
+                                   const std::array<std::uint8_t, 64>& fileDigest, const SignatureBinding& binding);
 
 // The same with the key as the base64 line of its .pub file; throws
 // EInvalidUpdateKey when that line is not a minisign public key.

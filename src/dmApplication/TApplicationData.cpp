@@ -8,6 +8,7 @@
 #include "dmApplication/DownloadName.h"
 #include "dmApplication/DownloadPreconditions.h"
 #include "dmApplication/Fingerprint.h"
+#include "dmApplication/ResumableDownload.h"
 #include "platform/FileStream.h"
 #include "platform/ForceDeleteFile.h"
 #include "platform/RunLock.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr const char* kNoFileFingerprint = "0";
 constexpr const char* kRunLockName = "update.lock";
+// An interactive run's query has nothing on screen while it waits: one more try only.
+constexpr int kInteractiveQueryAttempts = 2;
 
 // A folder at the target would make the finished download fail to land;
 // found out before anything is downloaded.
@@ -105,7 +108,10 @@ void TApplicationData::RequestUpdate(const std::string& fingerprint) {
   // and any nested query included, and go whichever way this call ends.
   const std::unique_ptr<HttpClient> query = seams_.Http.Create();
   ApplySystemProxy(*query);
-  const std::string reply = query->Get(seams_.UpdateServiceUrl + fingerprint);
+  std::string reply;
+  // A silent run, which nobody watches, tries as hard as a download does.
+  WithRetries(*query, FSilent ? seams_.Retries.attempts : kInteractiveQueryAttempts, false,
+              [&] { reply = query->Get(seams_.UpdateServiceUrl + fingerprint); });
   ProcessUpdateReply(reply);
 }
 
@@ -128,7 +134,8 @@ bool TApplicationData::TakeRunLock() {
                                                : RunLock::TryAcquire(TextFromPath(lockPath));
   if (!lock) return false;
   FRunLock = std::make_unique<RunLock>(std::move(*lock));
-  if (FFilesHandle) TemporaryDownload::RemoveLeftovers(*FFilesHandle);
+  // A partial download kept for resuming waits for the URL this run is offered.
+  if (FFilesHandle) FKeptDownload = TemporaryDownload::RemoveLeftoversButOne(*FFilesHandle);
   return true;
 }
 
@@ -168,21 +175,17 @@ void TApplicationData::DownloadFile(const std::string& url) {
 
   // Nothing that exists is touched until the download is complete: a cancel,
   // a failure or a kill leaves every older file, one of the same name included.
-  TemporaryDownload download = FFilesHandle ? TemporaryDownload::Create(*FFilesHandle, DownloadFileName(url))
-                                             : TemporaryDownload::Create(GetFilesFolder(), target);
+  const std::unique_ptr<ResumableDownload> body = OpenDownload(url);
   DownloadDialog->Show();
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);
   DownloadDialog->SetDoubleBuffered(true);
-  FDownloadFolder = GetFilesFolder();
-  Downloader->Get(url, download);
-  FDownloadFolder.clear();
-  if (DownloadDialog->ModalResult() == kResultCancel) return;
+  if (!TransferWithRetries(url, *body)) return;
   // An empty body would replace a working file with nothing.
-  if (download.BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
+  if (body->BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
   // What is opened may be run: with a vendor key, only the vendor's file.
-  if (seams_.FirmwareKey && !VerifyDownload(url, download.ContentPath())) return;
-  download.Commit();
+  if (seams_.FirmwareKey && !VerifyDownload(url, *body)) return;
+  body->File().Commit();
 
   const auto index = IndexOfSameFile(FileList(), target);
   if (index >= 0) FileList().Delete(static_cast<std::size_t>(index));

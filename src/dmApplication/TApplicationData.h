@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "dmApplication/MinisignFormat.h"
+#include "dmApplication/RetryPolicy.h"
 #include "dmApplication/TStringList.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
@@ -14,11 +17,13 @@
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
+#include "platform/TemporaryDownload.h"
 #include "dmApplication/WorkflowErrors.h"
 
 namespace tarnwell {
 
 class RegistryView;
+class ResumableDownload;
 class RunLock;
 
 // What the workflow talks to. Every reference must outlive the TApplicationData.
@@ -35,6 +40,8 @@ struct TApplicationSeams {
   // The vendor's key that every download must be signed with; none: downloads
   // are opened unverified.
   std::optional<UpdateKey> FirmwareKey;
+  // When a failed query or download is tried again.
+  RetryPolicy Retries = {};
 };
 
 // The workflow object: one update check with its dialogs, download client,
@@ -100,6 +107,8 @@ class TApplicationData {
   void DownloaderWorkEnd(HttpClient& sender, TWorkMode mode);
   // Between reads while the download dialog is up: keeps it answering.
   void DownloaderTick(HttpClient& sender);
+  // The download dialog's content while it waits to try again.
+  static std::string WaitingToRetryText(std::uint32_t seconds);
   static std::string FormatTimeRemaining(const std::string& duration);
 
   // Read-only views of the state, for observers.
@@ -118,11 +127,26 @@ class TApplicationData {
   // Asks the silent prompt; true for Yes.
   bool ConfirmSilentDownload();
   void DownloadFile(const std::string& url);
+  // The download's file: a partial one that an earlier run kept for this
+  // url, else a new one. A kept file of another url is removed.
+  std::unique_ptr<ResumableDownload> OpenDownload(const std::string& url);
+  // Runs the transfer into body, tried again by the retry policy, going on
+  // from where a cut left it. False when the user cancelled.
+  bool TransferWithRetries(const std::string& url, ResumableDownload& body);
+  // Runs attempt on client until it returns, trying again after the failures
+  // that may pass, up to attempts tries; waits in the download dialog when
+  // inDialog. False when the user cancelled during a wait; the last failure
+  // escapes.
+  bool WithRetries(HttpClient& client, int attempts, bool inDialog, const std::function<void()>& attempt);
+  // Waits ms before a next try; in the download dialog it says so and the
+  // dialog answers meanwhile. False when the user cancelled.
+  bool WaitToRetry(std::uint32_t ms, bool inDialog);
   // Fetches the signature of the download from url + ".minisig" and checks
-  // file against it, FirmwareKey, the download's name and the timestamp of the
-  // file accepted last, which it then records. False when the user cancelled
-  // meanwhile; throws EFirmwareVerification when the file is not the vendor's.
-  bool VerifyDownload(const std::string& url, const std::string& file);
+  // the body's digest against it, FirmwareKey, the download's name and the
+  // timestamp of the file accepted last, which it then records. False when
+  // the user cancelled meanwhile; throws EFirmwareVerification when the file
+  // is not the vendor's.
+  bool VerifyDownload(const std::string& url, ResumableDownload& body);
   void OfferExistingFile();
 
   TApplicationSeams seams_;
@@ -136,6 +160,15 @@ class TApplicationData {
   std::string FFilesFolder;
   // Where the running download lands, for the free-space check; empty outside one.
   std::string FDownloadFolder;
+  // The running download's file, told of each reply before its body; none outside one.
+  ResumableDownload* FDownloadBody = nullptr;
+  // A partial download that an earlier run kept, found when the run lock was taken.
+  std::optional<TemporaryDownload::Kept> FKeptDownload;
+  // Where the reply being read starts in the file: the bytes already there
+  // count as done in the progress; and whether its body is the file's at all.
+  std::int64_t FResumedBytes = 0;
+  bool FReplyCounts = true;
+  std::minstd_rand FRandom{std::random_device{}()};
   std::string FExistingFile;
   std::unique_ptr<TStringList> FFileList;
   std::uint32_t FLastProgressTick = 0;

@@ -15,5 +15,9 @@ TARNWELL_EXCEPTION(EEmptyFirmwareFile, Exception);
 TARNWELL_EXCEPTION(EInsecureDownload, Exception);
 // The download announced more bytes than the firmware folder's file system has free.
 TARNWELL_EXCEPTION(ENotEnoughDiskSpace, Exception);
+// The server answered the request for the rest of a download with a part
+// that does not continue the one on disk: "The server's reply to the request
+// for the rest of the download does not continue the part on disk: <reason>."
+TARNWELL_EXCEPTION(EResumeMismatch, Exception);
 
 }  // namespace tarnwell

@@ -44,6 +44,11 @@ void TaskDialog::SetExpandoLines(const std::string& text) {
   ExpandoLinesChanged();
 }
 
+void TaskDialog::SetContent(const std::string& text) {
+  settings_.Content = text;
+  ContentChanged();
+}
+
 const TaskDialogButton* TaskDialog::FindButton(int value) const {
   for (const auto* list : {&settings_.CustomButtons, &settings_.CommonButtons}) {
     for (const auto& button : *list) {

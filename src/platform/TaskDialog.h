@@ -84,6 +84,10 @@ class TaskDialog {
 
   const std::string& ExpandoLines() const { return settings_.ExpandoLines; }
   void SetExpandoLines(const std::string& text);
+  // The content text, changed while the window is up; the window keeps the
+  // room the first one took, so that what lies below it stays where it was.
+  const std::string& Content() const { return settings_.Content; }
+  void SetContent(const std::string& text);
 
   virtual bool WindowExists() const = 0;
   virtual void InvalidateWindow() = 0;
@@ -103,6 +107,7 @@ class TaskDialog {
   virtual void EndWindow() = 0;
   virtual void ProgressChanged() = 0;
   virtual void ExpandoLinesChanged() = 0;
+  virtual void ContentChanged() = 0;
 
  private:
   void Close(int result);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "TempDir.h"
 #include "platform/FileStream.h"
 #include "platform/FolderListing.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryDownload.h"
 #include "platform/win32/Win32Handles.h"
@@ -102,6 +104,24 @@ TEST(Win32TemporaryDownload, AnUncommittedDownloadAndAKilledRunsLeftoverGo) {
   TemporaryDownload::RemoveLeftovers(Folder(temp));
   EXPECT_EQ(Attributes(leftover), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ListPlainFiles(Folder(temp)), (std::vector<std::string>{"keep.bin"}));
+}
+
+// A kept part with a second name is someone else's file too: never written to.
+TEST(Win32TemporaryDownload, AKeptPartWithASecondNameIsRefusedAndRemoved) {
+  TempDir temp;
+  const std::optional<PrivateFolder> folder = PrivateFolder::Open(Folder(temp));
+  ASSERT_TRUE(folder);
+  const std::string name = std::string(TemporaryDownload::kNamePrefix) + "linked";
+  WriteFile(PathFromText(Folder(temp) + "elsewhere.txt"), "keep me");
+  ASSERT_TRUE(::CreateHardLinkW(WideFromText(Folder(temp) + name).c_str(),
+                                WideFromText(Folder(temp) + "elsewhere.txt").c_str(), nullptr));
+  WriteFile(PathFromText(Folder(temp) + name + TemporaryDownload::kRecordSuffix), "record");
+
+  const auto kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(TemporaryDownload::Continue(*folder, *kept, "fw.bin"));
+  EXPECT_EQ(ReadFile(PathFromText(Folder(temp) + "elsewhere.txt")), "keep me");
+  EXPECT_EQ(Attributes(Folder(temp) + name), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Win32RunLock, OnlyOneHolderAtATime) {

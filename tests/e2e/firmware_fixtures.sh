@@ -42,3 +42,40 @@ expect_nothing_changed() {
 expect_query_for() {
   [ "$(queries_sent)" = "$1" ] || fail "expected the queries [$1], got: [$(queries_sent)]"
 }
+
+# file_transfers: "STATUS BYTES" of each request for the published file that
+# the service logged since E2E_LOG_START.
+file_transfers() {
+  tail -n "+$((E2E_LOG_START + 1))" "$E2E_SERVICE_DIR/logs/access.log" |
+    sed -n "s|.*\"GET /files/$NEW_NAME HTTP/1.1\" \([0-9]*\) \([0-9]*\) .*|\1 \2|p" || true
+}
+
+# expect_resumed_within_a_tenth: the file came in pieces, the last one a 206
+# for the rest, and all of them held at most a tenth more than the file.
+expect_resumed_within_a_tenth() {
+  local transfers sent
+  transfers=$(file_transfers)
+  [ "$(tail -n1 <<<"$transfers" | cut -d' ' -f1)" = 206 ] || fail "the rest was not asked for with a range: $transfers"
+  sent=$(awk '{sum += $2} END {print sum}' <<<"$transfers")
+  ((sent <= NEW_SIZE * 11 / 10)) || fail "$sent bytes sent for a file of $NEW_SIZE: $transfers"
+}
+
+# The service goes away mid-download and comes back on the same port: the
+# dialog waits, then the download goes on from where it was cut and completes.
+# The case of both the Linux and the Windows build.
+connection_lost_resumes() {
+  E2E_RETRY_WAIT_MS="" # the standard waits, within which the service is back
+  setup_newer_available --limit-rate 256k
+  local window
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  wait_for_partial_download
+  bash "$E2E_SERVICE_TOOL" stop "$E2E_SERVICE_DIR"
+  # For the picture: the dialog says that it waits, at its next repaint.
+  sleep 1
+  screenshot "$window" waiting-to-retry
+  bash "$E2E_SERVICE_TOOL" start "$E2E_SERVICE_DIR" --same-port >/dev/null
+  expect_exit 0
+  expect_only_new_file_launched
+  expect_resumed_within_a_tenth
+}

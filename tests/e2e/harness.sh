@@ -14,6 +14,8 @@ readonly E2E_SUPPORT_DIR=$E2E_SOURCE_DIR/../support
 readonly E2E_TIME_SCALE=${E2E_TIME_SCALE:-1}
 readonly E2E_WINDOW_TIMEOUT_S=$((${E2E_WINDOW_TIMEOUT_S:-30} * E2E_TIME_SCALE))
 readonly E2E_PROGRAM_TIMEOUT_S=$((90 * E2E_TIME_SCALE))
+# The screen Xvfb gives the case.
+E2E_SCREEN=${E2E_SCREEN:-1280x1024x24}
 
 E2E_NAME=""
 E2E_WORK=""
@@ -31,9 +33,16 @@ E2E_STUB_PID=""
 # Every stub service and helper process started, to end with the case.
 E2E_HELPER_PIDS=()
 E2E_SMTP_PID=""
+# A session bus of the case's own, with the accessibility bus behind it; none
+# unless the case starts it.
+E2E_SESSION_BUS=""
 E2E_PASSED=0
 # Further VAR=value entries for the program's environment.
 E2E_EXTRA_ENV=()
+# The first wait before a failed request is tried again, in ms: short, so
+# that a case about a failure does not wait 30 s for it; empty for the
+# standard 2 s, in the cases about the waits themselves.
+E2E_RETRY_WAIT_MS=100
 
 fail() {
   echo "FAIL [$E2E_NAME]: $*" >&2
@@ -168,7 +177,7 @@ start_xvfb() {
     # -noreset: by default the server resets when its last client leaves,
     # and a client connecting during the reset is refused (a program that
     # could not connect to a display that was served a moment before).
-    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    Xvfb ":$display" -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset \
       3>"$E2E_WORK/xvfb.display" >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     deadline=$((SECONDS + 15))
@@ -187,6 +196,56 @@ start_xvfb() {
     E2E_XVFB_PID=""
   done
   fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
+}
+
+# start_accessibility_bus: a private session bus that activates nothing, and
+# the accessibility bus launcher on it with accessibility switched on, as a
+# desktop with a screen reader has; sets E2E_SESSION_BUS once the launcher
+# answers there.
+start_accessibility_bus() {
+  local deadline=$((SECONDS + 15)) launcher=/usr/libexec/at-spi-bus-launcher pid address
+  [ -x "$launcher" ] || fail "$launcher is missing; tools/install-deps.sh installs at-spi2-core"
+  command -v dbus-daemon >/dev/null && command -v dbus-send >/dev/null ||
+    fail "dbus-daemon or dbus-send is missing; tools/install-deps.sh installs them"
+  cat >"$E2E_WORK/session-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$E2E_WORK/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  : >"$E2E_WORK/session-bus.address"
+  dbus-daemon --config-file="$E2E_WORK/session-bus.conf" --nofork --print-address=3 \
+    3>"$E2E_WORK/session-bus.address" 2>"$E2E_WORK/session-bus.log" &
+  pid=$!
+  E2E_HELPER_PIDS+=("$pid")
+  until [ -s "$E2E_WORK/session-bus.address" ]; do
+    running "$pid" || fail "the session bus ended at start: $(cat "$E2E_WORK/session-bus.log")"
+    ((SECONDS < deadline)) || fail "the session bus did not start within 15 s"
+    sleep 0.1
+  done
+  address=$(head -n1 "$E2E_WORK/session-bus.address")
+  # Its bus's socket goes into the case's own runtime folder.
+  DISPLAY=$E2E_DISPLAY DBUS_SESSION_BUS_ADDRESS=$address HOME=$E2E_WORK/home XDG_RUNTIME_DIR=$E2E_WORK/runtime \
+    "$launcher" --launch-immediately --a11y=1 \
+    >"$E2E_WORK/a11y-bus.log" 2>&1 &
+  pid=$!
+  E2E_HELPER_PIDS+=("$pid")
+  until DBUS_SESSION_BUS_ADDRESS=$address dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress >/dev/null 2>&1; do
+    running "$pid" || fail "the accessibility bus launcher ended at start: $(cat "$E2E_WORK/a11y-bus.log")"
+    ((SECONDS < deadline)) || fail "the accessibility bus did not answer within 15 s"
+    sleep 0.1
+  done
+  E2E_SESSION_BUS=$address
+  note "accessibility bus behind $E2E_SESSION_BUS"
 }
 
 # start_service FILE [--limit-rate RATE]: publishes FILE, signed with the demo
@@ -278,14 +337,16 @@ run_updater() {
     "LANG=C.UTF-8"
     "TARNWELL_UPDATE_SERVICE=${SERVICE_URL:-}"
     "TARNWELL_LAUNCH_RECORD=$LAUNCH_RECORD"
-    # No session bus, and none autolaunched: libdbus would fork in a
-    # threaded process, where the sanitizer's allocator can deadlock the child.
-    "DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_WORK/no-session-bus"
+    # No session bus unless the case started its own, and none autolaunched:
+    # libdbus would fork in a threaded process, where the sanitizer's
+    # allocator can deadlock the child.
+    "DBUS_SESSION_BUS_ADDRESS=${E2E_SESSION_BUS:-unix:path=$E2E_WORK/no-session-bus}"
   )
   local v
   for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS CI; do
     [ -z "${!v:-}" ] || env+=("$v=${!v}")
   done
+  [ -z "$E2E_RETRY_WAIT_MS" ] || env+=("TARNWELL_RETRY_WAIT_MS=$E2E_RETRY_WAIT_MS")
   env+=("${E2E_EXTRA_ENV[@]}")
   env -i "${env[@]}" "$E2E_PROGRAM" "$@" \
     </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
@@ -424,7 +485,8 @@ queries_sent() {
 }
 
 # find_next_window TITLE_REGEX OLD_ID: like find_window, but not OLD_ID
-# (an assistant's forms share their title; the next one replaces the last).
+# (an assistant's forms share their title; the next one replaces the last;
+# a second copy's window has the first one's title).
 find_next_window() {
   local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S)) id
   while :; do

@@ -94,6 +94,9 @@ if get -o /dev/null "${base}0" 2>/dev/null; then
   echo "FAIL: the service still answers after stop" >&2
   failures=$((failures + 1))
 fi
+# The end of an outage: the same address answers again.
+check "started again on the same port" "$(bash "$tool" start "$svc" --same-port)" "$base"
+bash "$tool" stop "$svc"
 
 # Bad input: a clear message and a non-zero exit, nothing started.
 expect_error() {

@@ -282,6 +282,8 @@ class Case:
             "TERM": "xterm",
             "TARNWELL_UPDATE_SERVICE": self.url,
             "TARNWELL_LAUNCH_RECORD": self.launch_record,
+            # A failure is tried again after a short wait, not the standard 2 s and more.
+            "TARNWELL_RETRY_WAIT_MS": "100",
         }
         for v in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "CI"):
             if v in os.environ:

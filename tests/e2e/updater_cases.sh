@@ -182,11 +182,11 @@ case_cancel_slow_download() {
   expect_nothing_changed "$old_state"
 }
 
-# A run killed mid-download loses nothing, and the next run clears what it
-# left and completes.
+# A run killed mid-download loses nothing, and the next run offered the same
+# file goes on from where the killed one stopped.
 case_killed_mid_download() {
   setup_newer_available --limit-rate 256k
-  local old_state old_md5
+  local old_state old_md5 hidden
   old_state=$(folder_state)
   old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
   run_updater
@@ -196,14 +196,20 @@ case_killed_mid_download() {
   expect_exit 137
   grep -qxF "$old_state" <(folder_state) || fail "the older file changed: $(folder_state)"
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+  # The part, and beside it the record that says what it is a part of.
+  hidden=$(cd "$FIRMWARE_DIR" && ls -A | grep '^\.tarnwell-download-' || true)
+  [ "$(wc -l <<<"$hidden")" = 2 ] && grep -q '\.resume$' <<<"$hidden" || fail "no part with its record: $hidden"
 
-  E2E_LOG_START=$(wc -l <"$E2E_SERVICE_DIR/logs/access.log")
+  local queries_from=$(wc -l <"$E2E_SERVICE_DIR/logs/access.log")
   run_updater
   expect_exit 0
   # The leftover was not taken for firmware: the older file was fingerprinted.
-  expect_query_for "$old_md5"
+  E2E_LOG_START=$queries_from expect_query_for "$old_md5"
   expect_only_new_file_launched
+  E2E_LOG_START=0 expect_resumed_within_a_tenth
 }
+
+case_connection_lost_resumes() { connection_lost_resumes; }
 
 # The footer's "here" opens the service's downloads page, and the download
 # goes on.

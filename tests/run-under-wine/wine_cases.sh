@@ -29,7 +29,8 @@ prefix_folders() {
 start_program() {
   local record_win="Z:${LAUNCH_RECORD//\//\\}"
   env DISPLAY="$E2E_DISPLAY" TARNWELL_UPDATE_SERVICE="$SERVICE_URL" TARNWELL_LAUNCH_RECORD="$record_win" \
-    "${E2E_EXTRA_ENV[@]}" wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+    ${E2E_RETRY_WAIT_MS:+TARNWELL_RETRY_WAIT_MS=$E2E_RETRY_WAIT_MS} "${E2E_EXTRA_ENV[@]}" \
+    wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
   E2E_PROGRAM_PID=$!
 }
 
@@ -69,6 +70,8 @@ case_download() {
   expect_query_for "$old_md5"
   expect_only_new_file_launched
 }
+
+case_connection_lost_resumes() { connection_lost_resumes; }
 
 # "Already downloaded": focus starts on the first command link.
 case_exists_run_existing() {
@@ -169,6 +172,13 @@ case_failure_reported() {
   grep -q '^  TarnwellUpdater.exe+0x' "$report" || fail "no stack in the report: $(cat "$report")"
   [ -z "$(partial_downloads)" ] || fail "a partial download stayed: $(folder_state)"
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
+}
+
+# The native task dialog's own tests, which need the case's display.
+case_task_dialog_tests() {
+  DISPLAY=$E2E_DISPLAY wine "$E2E_PROGRAM" --gtest_filter='Win32TaskDialog.*' \
+    </dev/null >"$E2E_WORK/program.out" 2>&1 || fail "the dialog tests failed: $(cat "$E2E_WORK/program.out")"
+  grep -q '^\[  PASSED  \] [1-9]' "$E2E_WORK/program.out" || fail "no dialog test ran: $(cat "$E2E_WORK/program.out")"
 }
 
 # The signature cases run the build that trusts the reference service's demo

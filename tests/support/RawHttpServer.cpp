@@ -16,7 +16,8 @@ namespace {
 
 [[noreturn]] void ThrowSystemError(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-bool SendAll(int fd, const std::string& bytes) {
+// Adds what was sent to total, also when the peer goes away midway.
+bool SendAll(int fd, const std::string& bytes, std::mutex& mutex, std::uint64_t& total) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -25,6 +26,8 @@ bool SendAll(int fd, const std::string& bytes) {
       return false;
     }
     sent += static_cast<std::size_t>(n);
+    const std::lock_guard lock(mutex);
+    total += static_cast<std::uint64_t>(n);
   }
   return true;
 }
@@ -33,6 +36,15 @@ bool SendAll(int fd, const std::string& bytes) {
 
 RawHttpServer::RawHttpServer(std::vector<ScriptedReply> replies) : replies_(std::move(replies)) {
   if (replies_.empty()) throw std::invalid_argument("RawHttpServer needs at least one reply");
+  Listen();
+}
+
+RawHttpServer::RawHttpServer(Replier replier) : replier_(std::move(replier)) {
+  if (!replier_) throw std::invalid_argument("RawHttpServer needs a replier");
+  Listen();
+}
+
+void RawHttpServer::Listen() {
   listener_ = ScopedFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listener_) ThrowSystemError("socket");
   sockaddr_in address{};
@@ -70,6 +82,11 @@ std::vector<std::string> RawHttpServer::Requests() const {
 int RawHttpServer::Connections() const {
   const std::lock_guard lock(mutex_);
   return connections_;
+}
+
+std::uint64_t RawHttpServer::BytesSent() const {
+  const std::lock_guard lock(mutex_);
+  return bytesSent_;
 }
 
 bool RawHttpServer::WaitReadable(int fd, std::chrono::milliseconds timeout) {
@@ -112,15 +129,16 @@ void RawHttpServer::Serve(ScopedFd connection) {
       requests_.push_back(pending.substr(0, end + 4));
       return requests_.size() - 1;
     }();
+    const std::string head = pending.substr(0, end + 4);
     pending.erase(0, end + 4);
-    const ScriptedReply& reply = replies_[std::min(index, replies_.size() - 1)];
+    const ScriptedReply reply = replier_ ? replier_(index, head) : replies_[std::min(index, replies_.size() - 1)];
 
     for (const auto& chunk : reply.chunks) {
       if (chunk.delay.count() > 0) {
         // Only the stop ends the wait early.
         if (!WaitReadable(-1, chunk.delay)) return;
       }
-      if (!SendAll(fd, chunk.bytes)) return;
+      if (!SendAll(fd, chunk.bytes, mutex_, bytesSent_)) return;
     }
     switch (reply.after) {
       case AfterReply::Close: return;

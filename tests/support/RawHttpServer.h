@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,8 +37,13 @@ struct ScriptedReply {
 // connections are served one after another. Stops in its destructor.
 class RawHttpServer {
  public:
+  // Makes the reply to the request numbered index (from 0), whose head is request.
+  using Replier = std::function<ScriptedReply(std::size_t index, const std::string& request)>;
+
   explicit RawHttpServer(std::vector<ScriptedReply> replies);
   explicit RawHttpServer(ScriptedReply reply) : RawHttpServer(std::vector<ScriptedReply>{std::move(reply)}) {}
+  // Answers each request with what replier makes of it, on the server's thread.
+  explicit RawHttpServer(Replier replier);
   ~RawHttpServer();
   RawHttpServer(const RawHttpServer&) = delete;
   RawHttpServer& operator=(const RawHttpServer&) = delete;
@@ -49,6 +55,8 @@ class RawHttpServer {
   std::vector<std::string> Requests() const;
   // Connections accepted so far.
   int Connections() const;
+  // Bytes of replies sent so far, heads included.
+  std::uint64_t BytesSent() const;
 
  private:
   void Run();
@@ -56,7 +64,10 @@ class RawHttpServer {
   // Waits for fd to be readable; false when the server is stopping.
   bool WaitReadable(int fd, std::chrono::milliseconds timeout);
 
+  void Listen();
+
   std::vector<ScriptedReply> replies_;
+  Replier replier_;
   ScopedFd listener_;
   ScopedFd stopRead_;
   ScopedFd stopWrite_;
@@ -64,6 +75,7 @@ class RawHttpServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   int connections_ = 0;
+  std::uint64_t bytesSent_ = 0;
   std::thread thread_;
 };
 

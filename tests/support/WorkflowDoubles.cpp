@@ -85,16 +85,25 @@ std::string ScriptedHttpClient::Get(const std::string& url) {
   factory_.queryUrls.push_back(url);
   factory_.queryProxies.push_back(ProxyParams);
   factory_.aliveAtQuery.push_back(factory_.alive);
-  if (factory_.replies.empty()) throw EScriptedNetworkError("Socket Error # 10061\r\nConnection refused.");
-  std::string reply = factory_.replies.front();
+  reply = HttpReplyFacts{};
+  if (factory_.replies.empty()) {
+    reply.outcome = HttpOutcome::NetworkFailure;
+    throw EScriptedNetworkError("Socket Error # 10061\r\nConnection refused.");
+  }
+  std::string text = factory_.replies.front();
   factory_.replies.pop_front();
-  return reply;
+  reply.status = 200;
+  reply.outcome = HttpOutcome::Complete;
+  return text;
 }
 
 void ScriptedHttpClient::Get(const std::string& url, ByteSink& sink) {
   factory_.downloadUrls.push_back(url);
   factory_.aliveAtDownload.push_back(factory_.alive);
   const TransferScript& script = factory_.transfer;
+  reply = HttpReplyFacts{};
+  reply.status = 200;
+  reply.outcome = HttpOutcome::Complete;
   // A body of length 0 is not read at all: no work events.
   if (script.blocks.empty() && !script.failAfterBlocks) return;
   connected_ = true;
@@ -108,9 +117,11 @@ void ScriptedHttpClient::Get(const std::string& url, ByteSink& sink) {
     sink.Write(block.data(), block.size());
   }
   const bool cancelled = !connected_;
+  const bool fails = script.failAfterBlocks && !cancelled;
+  if (cancelled) reply.outcome = HttpOutcome::Cancelled;
+  if (fails) reply.outcome = HttpOutcome::NetworkFailure;
   if (OnWorkEnd) OnWorkEnd(*this, TWorkMode::wmRead);
-  if (script.failAfterBlocks && !cancelled)
-    throw EScriptedNetworkError("Socket Error # 10054\r\nConnection reset by peer.");
+  if (fails) throw EScriptedNetworkError("Socket Error # 10054\r\nConnection reset by peer.");
 }
 
 void ScriptedHttpClient::Disconnect() {

@@ -49,12 +49,14 @@ class ScriptedTaskDialog : public TaskDialog {
   int shows = 0;
   int invalidations = 0;
   bool doubleBuffered = false;
+  std::vector<std::string> contents;  // every content set after the design's
 
  protected:
   void ShowWindow() override;
   void EndWindow() override { windowExists_ = false; }
   void ProgressChanged() override {}
   void ExpandoLinesChanged() override {}
+  void ContentChanged() override { contents.push_back(Content()); }
 
  private:
   std::deque<Action>* modalScript_;
@@ -105,9 +107,12 @@ class ScriptedHttpClient : public HttpClient {
   std::string Get(const std::string& url) override;
   void Get(const std::string& url, ByteSink& sink) override;
   void Disconnect() override;
+  const HttpReplyFacts& LastReply() const override { return reply; }
 
   int disconnects = 0;
   bool throwOnDisconnect = false;
+  // What the last request ended as; a test may set it for a handler it calls itself.
+  HttpReplyFacts reply;
 
  private:
   ScriptedHttpFactory& factory_;

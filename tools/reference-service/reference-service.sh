@@ -4,11 +4,12 @@
 #
 #   reference-service.sh init DIR [--port N] [--limit-rate RATE]
 #   reference-service.sh publish DIR FILE [--key SECKEY | --unsigned]
-#   reference-service.sh start DIR      (prints the base URL once it answers)
+#   reference-service.sh start DIR [--same-port]  (prints the base URL once it answers)
 #   reference-service.sh stop DIR
 #   reference-service.sh url DIR        (base URL, for TARNWELL_UPDATE_SERVICE)
 #
-# --port 0 (the default) picks a free loopback port at each start.
+# --port 0 (the default) picks a free loopback port at each start; start
+# --same-port takes the last start's port again (an outage and its end).
 # --limit-rate slows the firmware downloads (nginx limit_rate, e.g. 64k).
 # publish signs the file with minisign, served at the file's URL + ".minisig":
 # with the DEMO ONLY key in demo-key/ unless --key names another unencrypted
@@ -29,7 +30,7 @@ die() {
 }
 
 usage() {
-  sed -n '5,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '5,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -247,17 +248,22 @@ pick_port() {
 }
 
 cmd_start() {
-  [ $# -eq 1 ] || usage
-  local dir nginx attempt port pid
+  [ $# -eq 1 ] || { [ $# -eq 2 ] && [ "$2" = --same-port ]; } || usage
+  local dir nginx attempt port pid wanted
   dir=$(abs_dir "$1")
   load_settings "$dir"
+  wanted=$PORT
+  if [ "${2:-}" = --same-port ]; then
+    [ -n "$ACTIVE_PORT" ] || die "the service in $dir has not been started before"
+    wanted=$ACTIVE_PORT
+  fi
   [ -n "$CURRENT_NAME" ] || die "nothing published in $dir yet"
   [ -z "$(running_pid "$dir" || true)" ] || die "the service in $dir is already running"
   check_conf_safe_path "$dir"
   check_reachable_by_workers "$dir"
   nginx=$(nginx_bin)
   for attempt in 1 2 3 4 5 6 7 8; do
-    port=$PORT
+    port=$wanted
     [ "$port" != 0 ] || port=$(pick_port)
     render_all "$dir" "$port"
     : >"$dir/logs/error.log"
@@ -274,7 +280,7 @@ cmd_start() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     # Another process won the race for the port: try another one.
-    if [ "$PORT" = 0 ] && grep -q 'Address already in use' "$dir/logs/error.log"; then
+    if [ "$wanted" = 0 ] && grep -q 'Address already in use' "$dir/logs/error.log"; then
       continue
     fi
     break

@@ -34,10 +34,8 @@ AssistantForm::AssistantForm(const QString& assistantTitle, std::string_view hea
   auto* skip = new QPushButton(ToQString(cs::SkipBtnCaption), this);
   skip->setObjectName(QStringLiteral("skipButton"));
   skip->setEnabled(skipEnabled);
-  skip->setAutoDefault(false);
   auto* cancel = new QPushButton(ToQString(cs::CancelBtnCaption), this);
   cancel->setObjectName(QStringLiteral("cancelButton"));
-  cancel->setAutoDefault(false);
   buttons->addWidget(continue_);
   buttons->addWidget(skip);
   buttons->addWidget(cancel);

@@ -27,9 +27,14 @@ ContactForm::ContactForm(const QString& assistantTitle, const ContactMemory& mem
   remember_->setObjectName(QStringLiteral("rememberCheck"));
   remember_->setChecked(cf::MemCheckChecked);
 
-  Items()->addWidget(new QLabel(ToQString(cf::Label1), this));
+  // A label's buddy takes the label's text as its name for screen readers.
+  auto* nameLabel = new QLabel(ToQString(cf::Label1), this);
+  nameLabel->setBuddy(name_);
+  auto* emailLabel = new QLabel(ToQString(cf::Label2), this);
+  emailLabel->setBuddy(email_);
+  Items()->addWidget(nameLabel);
   Items()->addWidget(name_);
-  Items()->addWidget(new QLabel(ToQString(cf::Label2), this));
+  Items()->addWidget(emailLabel);
   Items()->addWidget(email_);
   Items()->addWidget(remember_);
 

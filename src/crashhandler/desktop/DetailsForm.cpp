@@ -22,7 +22,9 @@ DetailsForm::DetailsForm(const QString& assistantTitle, QWidget* parent)
   memo_->setFixedHeight(metrics.lineSpacing() * df::DetailsMemoLines + 2 * memo_->frameWidth() +
                         static_cast<int>(memo_->document()->documentMargin() * 2));
   memo_->setMinimumWidth(420);
-  Items()->addWidget(new QLabel(ToQString(df::Label1), this));
+  auto* label = new QLabel(ToQString(df::Label1), this);
+  label->setBuddy(memo_);  // names the memo for screen readers
+  Items()->addWidget(label);
   Items()->addWidget(memo_);
   const auto check = [this] { ContinueButton()->setEnabled(!memo_->toPlainText().trimmed().isEmpty()); };
   connect(memo_, &QPlainTextEdit::textChanged, this, check);

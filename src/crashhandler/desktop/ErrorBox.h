@@ -29,6 +29,7 @@ class ErrorBox : public QDialog {
 
  private:
   void End(UserChoice choice);
+  void ShowReport();
   void SaveReport();
   void MailReport();
   void RestoreFocus();
@@ -52,6 +53,9 @@ void PrepareFailureBox(QMessageBox& box, const QString& title, const QString& me
 class PleaseWaitBox : public QDialog {
  public:
   explicit PleaseWaitBox(QWidget* parent = nullptr);
+
+ protected:
+  void reject() override {}  // nothing to cancel: the report is built either way
 };
 
 }  // namespace tarnwell

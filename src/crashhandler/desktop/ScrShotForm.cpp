@@ -1,10 +1,8 @@
 #include "crashhandler/desktop/ScrShotForm.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,24 +16,6 @@ namespace {
 
 constexpr QSize kShownSize(480, 360);
 
-// A click on the picture, without a widget class of its own.
-class ClickFilter : public QObject {
- public:
-  ClickFilter(QObject* parent, std::function<void()> clicked) : QObject(parent), clicked_(std::move(clicked)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      clicked_();
-      return true;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> clicked_;
-};
-
 }  // namespace
 
 ScrShotForm::ScrShotForm(const QString& assistantTitle, QImage screenshot, QWidget* parent)
@@ -47,12 +27,13 @@ ScrShotForm::ScrShotForm(const QString& assistantTitle, QImage screenshot, QWidg
   attach_ = new QCheckBox(ToQString(sf::AttachCheck), this);
   attach_->setObjectName(QStringLiteral("attachCheck"));
   attach_->setChecked(sf::AttachCheckChecked);
-  picture_ = new QLabel(this);
+  // A button, so that the keyboard and screen readers reach it as the mouse does.
+  picture_ = new QPushButton(this);
   picture_->setObjectName(QStringLiteral("screenshotImage"));
-  picture_->setFrameShape(QFrame::Box);
-  picture_->setAlignment(Qt::AlignCenter);
   picture_->setCursor(Qt::PointingHandCursor);
-  picture_->installEventFilter(new ClickFilter(this, [this] { EditImage(); }));
+  picture_->setAccessibleName(QStringLiteral("Screenshot"));
+  picture_->setAccessibleDescription(ToQString(sf::Label1));
+  connect(picture_, &QPushButton::clicked, this, [this] { EditImage(); });
   Items()->addWidget(attach_);
   Items()->addWidget(picture_, 0, Qt::AlignHCenter);
   Items()->addWidget(new QLabel(ToQString(sf::Label1), this), 0, Qt::AlignHCenter);
@@ -70,7 +51,8 @@ void ScrShotForm::ShowImage() {
   const QImage shown = image_.width() > kShownSize.width() || image_.height() > kShownSize.height()
                            ? image_.scaled(kShownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                            : image_;
-  picture_->setPixmap(QPixmap::fromImage(shown));
+  picture_->setIcon(QIcon(QPixmap::fromImage(shown)));
+  picture_->setIconSize(shown.size());
 }
 
 bool ScrShotForm::EditImage() {

@@ -8,15 +8,15 @@
 #include "crashhandler/desktop/AssistantForm.h"
 
 class QCheckBox;
-class QLabel;
+class QPushButton;
 
 namespace tarnwell {
 
 // "Screenshot Configuration": "Attach a screenshot to the bug report"
-// (checked), the screenshot framed and clickable, and "(click to edit
-// image)". A click opens a copy of the image in the desktop's image editor
-// (xdg-open); every 250 ms the form looks whether the copy was saved since,
-// and takes the saved image back. Skip is disabled, Continue has the focus.
+// (checked), the screenshot framed and clickable (a button), and "(click to
+// edit image)". A click, or Space or Enter on it, opens a copy of the image
+// in the desktop's image editor (xdg-open); every 250 ms the form looks
+// whether the copy was saved since, and takes the saved image back. Skip is disabled, Continue has the focus.
 // Widgets: attachCheck, screenshotImage.
 class ScrShotForm : public AssistantForm {
  public:
@@ -34,7 +34,7 @@ class ScrShotForm : public AssistantForm {
 
   QImage image_;
   QCheckBox* attach_ = nullptr;
-  QLabel* picture_ = nullptr;
+  QPushButton* picture_ = nullptr;
   QTemporaryDir editFolder_;
   QString editFile_;
   QDateTime editedAt_;

@@ -23,6 +23,7 @@ SendProgressBox::SendProgressBox(QWidget* parent) : QDialog(parent) {
   stage_ = new QLabel(StageText(SendStage::PreparingAttachments), this);
   stage_->setObjectName(QStringLiteral("stage"));
   stage_->setMinimumWidth(300);
+  setAccessibleDescription(stage_->text());
   layout->addWidget(stage_);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -33,7 +34,12 @@ bool SendProgressBox::Run(const std::function<bool(const StageReport&)>& send) {
   bool sent = false;
   const StageReport report = [this](SendStage stage) {
     QMetaObject::invokeMethod(
-        stage_, [label = stage_, text = StageText(stage)] { label->setText(text); }, Qt::QueuedConnection);
+        stage_,
+        [this, text = StageText(stage)] {
+          stage_->setText(text);
+          setAccessibleDescription(text);  // each stage is told as it comes
+        },
+        Qt::QueuedConnection);
   };
   show();
   std::thread sender([&] {

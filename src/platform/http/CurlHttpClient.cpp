@@ -1,6 +1,7 @@
 #include "platform/http/CurlHttpClient.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 
 #include "platform/http/HttpErrors.h"
@@ -15,6 +16,21 @@ namespace {
 
 constexpr std::size_t kWorkBlock = 32768;
 
+// The failures of the connection itself, which a later attempt may not meet.
+bool IsNetworkFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // One request's reading of the reply: raises the work events and routes the
@@ -26,6 +42,7 @@ class CurlHttpClient::Exchange : public TransferReceiver {
   bool OnHeaderLine(std::string_view line) noexcept override {
     try {
       if (head_.AddLine(line) != ReplyHead::Step::Final) return true;
+      RecordFacts();
       // An informational reply other than 100 fails the request and has no body.
       if (head_.Status() < 200) return false;
       Refuse();
@@ -44,7 +61,7 @@ class CurlHttpClient::Exchange : public TransferReceiver {
         const std::size_t block = std::min(size, kWorkBlock);
         received_ += static_cast<std::int64_t>(block);
         if (client_.OnWork) client_.OnWork(client_, TWorkMode::wmRead, received_);
-        Deliver(data, block);
+        if (!Deliver(data, block)) return false;
         data += block;
         size -= block;
       }
@@ -92,11 +109,27 @@ class CurlHttpClient::Exchange : public TransferReceiver {
     }
   }
 
-  void Deliver(const char* data, std::size_t size) {
+  void RecordFacts() {
+    HttpReplyFacts& facts = client_.facts_;
+    facts.status = head_.Status();
+    facts.failing = head_.Failing();
+    facts.etag = head_.ETag();
+    facts.lastModified = head_.LastModified();
+    if (!head_.Chunked()) facts.contentLength = head_.ContentLength();
+    facts.contentRange = head_.ContentRange();
+    facts.retryAfterSeconds = head_.RetryAfterSeconds(static_cast<std::int64_t>(std::time(nullptr)));
+  }
+
+  // False once the rest of the body is not worth reading.
+  bool Deliver(const char* data, std::size_t size) {
     if (head_.Failing()) {
-      // Only the start of an error body is worth keeping; the rest is read and dropped.
-      errorBody_.append(data, std::min(size, kMaxTextReply - errorBody_.size()));
-    } else if (sink_) {
+      // Only the start of an error body is kept; an endless one must not
+      // keep the request running, so the connection goes with the rest.
+      const std::size_t room = kMaxTextReply - errorBody_.size();
+      errorBody_.append(data, std::min(size, room));
+      return size <= room;
+    }
+    if (sink_) {
       sink_->Write(data, size);
     } else {
       if (size > kMaxTextReply - text_->size()) {
@@ -104,6 +137,7 @@ class CurlHttpClient::Exchange : public TransferReceiver {
       }
       text_->append(data, size);
     }
+    return true;
   }
 
   CurlHttpClient& client_;
@@ -122,11 +156,11 @@ CurlHttpClient::~CurlHttpClient() = default;
 
 std::string CurlHttpClient::Get(const std::string& url) {
   std::string body;
-  Fetch(url, &body, nullptr);
+  RunRequest(url, &body, nullptr);
   return body;
 }
 
-void CurlHttpClient::Get(const std::string& url, ByteSink& sink) { Fetch(url, nullptr, &sink); }
+void CurlHttpClient::Get(const std::string& url, ByteSink& sink) { RunRequest(url, nullptr, &sink); }
 
 void CurlHttpClient::Disconnect() {
   if (inTransfer_) {
@@ -145,9 +179,20 @@ void CurlHttpClient::CloseConnections() noexcept {
   multi_.reset();
 }
 
-void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* sink) {
+void CurlHttpClient::RunRequest(const std::string& url, std::string* text, ByteSink* sink) {
   if (inTransfer_) throw EIdTransferError("A request is already running on this client");
-  const HttpRequest request = BuildHttpRequest(url, ProxyParams);
+  facts_ = HttpReplyFacts{};
+  try {
+    Fetch(url, text, sink);
+  } catch (...) {
+    if (facts_.outcome == HttpOutcome::None) facts_.outcome = HttpOutcome::OtherFailure;
+    throw;
+  }
+  if (facts_.outcome == HttpOutcome::None) facts_.outcome = HttpOutcome::Complete;
+}
+
+void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* sink) {
+  const HttpRequest request = BuildHttpRequest(url, ProxyParams, sink ? Range : HttpRange{});
   if (!easy_) {
     easy_.reset(curl_easy_init());
     multi_.reset(curl_multi_init());
@@ -172,6 +217,21 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   }
   inTransfer_ = false;
 
+  const ReplyHead& head = exchange.Head();
+  // Told before OnWorkEnd, so that its handler knows how the read ended.
+  std::exception_ptr failure;
+  if (exchange.Pending()) {
+    facts_.outcome = HttpOutcome::OtherFailure;
+  } else if (head.Complete() && head.Failing()) {
+    facts_.outcome = HttpOutcome::StatusFailure;
+  } else if (disconnected_) {
+    facts_.outcome = HttpOutcome::Cancelled;
+  } else if ((failure = TransferFailure(outcome, head, exchange.Received()))) {
+    facts_.outcome = IsNetworkFailure(outcome.code) ? HttpOutcome::NetworkFailure : HttpOutcome::OtherFailure;
+  } else if (!text) {
+    facts_.outcome = HttpOutcome::Complete;
+  }
+
   if (exchange.Begun()) {
     try {
       if (OnWorkEnd) OnWorkEnd(*this, TWorkMode::wmRead);
@@ -181,16 +241,15 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   }
   // The shut-down sockets must not be offered to the next request.
   if (disconnected_) CloseConnections();
-  if (exchange.Pending()) std::rethrow_exception(exchange.Pending());
-
-  const ReplyHead& head = exchange.Head();
+  if (exchange.Pending()) {
+    facts_.outcome = HttpOutcome::OtherFailure;
+    std::rethrow_exception(exchange.Pending());
+  }
   if (head.Complete() && head.Failing()) {
     throw EIdHTTPProtocolException(head.Status(), QuoteForMessage(head.StatusLine()),
                                    ReplyText(exchange.ErrorBody(), head.ContentType()));
   }
-  if (!disconnected_) {
-    if (const auto failure = TransferFailure(outcome, head, exchange.Received())) std::rethrow_exception(failure);
-  }
+  if (failure) std::rethrow_exception(failure);
   if (text) {
     std::size_t replaced = 0;
     *text = ReplyText(body, head.ContentType(), &replaced);

@@ -22,11 +22,14 @@ class CurlHttpClient : public HttpClient {
   std::string Get(const std::string& url) override;
   void Get(const std::string& url, ByteSink& sink) override;
   void Disconnect() override;
+  const HttpReplyFacts& LastReply() const override { return facts_; }
 
  private:
   class Exchange;
 
-  // Reads the reply to url into text or sink (exactly one of them).
+  // Reads the reply to url into text or sink (exactly one of them), and
+  // tells in facts_ how the request ended.
+  void RunRequest(const std::string& url, std::string* text, ByteSink* sink);
   void Fetch(const std::string& url, std::string* text, ByteSink* sink);
   void CloseConnections() noexcept;
 
@@ -38,6 +41,7 @@ class CurlHttpClient : public HttpClient {
   CurlEasy easy_;
   bool inTransfer_ = false;
   bool disconnected_ = false;
+  HttpReplyFacts facts_;
 };
 
 }  // namespace tarnwell

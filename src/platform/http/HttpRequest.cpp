@@ -30,7 +30,7 @@ std::string UrlPart(CURLU* parsed, CURLUPart part) {
 
 }  // namespace
 
-HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy) {
+HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy, const HttpRange& range) {
   const std::string scheme = SchemeOf(url);
   if (scheme != "http" && scheme != "https") throw EIdUnknownProtocol("Unknown Protocol");
   if (!proxy.ProxyServer.empty() && proxy.ProxyPort == 0) throw EIdPortRequired("");
@@ -72,6 +72,14 @@ HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& prox
       std::string("Accept-Encoding: ") + kRequestAcceptEncoding,
       std::string("User-Agent: ") + kRequestUserAgent,
   };
+  if (range.from > 0) {
+    // The value goes on the wire as it is: no line end may split the request.
+    const bool oneLine =
+        std::all_of(range.ifRange.begin(), range.ifRange.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+    if (!oneLine) throw EIdTransferError("The validator for the rest of the file is not one line of printable text");
+    request.headers.push_back("Range: bytes=" + std::to_string(range.from) + "-");
+    if (!range.ifRange.empty()) request.headers.push_back("If-Range: " + range.ifRange);
+  }
   return request;
 }
 

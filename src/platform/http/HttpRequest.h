@@ -22,7 +22,9 @@ inline constexpr const char* kRequestUserAgent = "Mozilla/3.0 (compatible; Indy 
 // without an http or https scheme, EIdPortRequired for a proxy without a port,
 // EIdTransferError for a URL that cannot be parsed, EIdSocketError (host not
 // found) for a proxy server that is not a plain host name or address.
-// Credentials in the URL are dropped.
-HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy);
+// Credentials in the URL are dropped. With range.from above 0 the request
+// also asks for the rest of the file (Range, and If-Range with a validator);
+// a validator that is not one line of printable ASCII throws EIdTransferError.
+HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& proxy, const HttpRange& range = {});
 
 }  // namespace tarnwell

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <curl/curl.h>
+
 #include "utils/AsciiText.h"
 
 namespace tarnwell {
@@ -25,7 +27,43 @@ void ForEachListItem(std::string_view value, Each each) {
   }
 }
 
+// A whole number of digits only, as the range and the delay are written.
+std::optional<std::int64_t> Digits(std::string_view text) {
+  std::int64_t value = 0;
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<HttpContentRange> ParseContentRange(std::string_view value) {
+  constexpr std::string_view kUnit = "bytes ";
+  if (value.size() <= kUnit.size() || !SameTextIgnoringCase(value.substr(0, kUnit.size()), kUnit)) {
+    return std::nullopt;
+  }
+  value.remove_prefix(kUnit.size());
+  const auto dash = value.find('-');
+  const auto slash = value.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+  const auto first = Digits(value.substr(0, dash));
+  const auto last = Digits(value.substr(dash + 1, slash - dash - 1));
+  const std::string_view totalText = value.substr(slash + 1);
+  const auto total = totalText == "*" ? std::optional<std::int64_t>(-1) : Digits(totalText);
+  if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total)) return std::nullopt;
+  return HttpContentRange{*first, *last, *total};
+}
+
 }  // namespace
+
+std::optional<std::int64_t> ReplyHead::RetryAfterSeconds(std::int64_t now) const {
+  if (retryAfter_.empty()) return std::nullopt;
+  if (const auto seconds = Digits(retryAfter_)) return seconds;
+  const time_t at = curl_getdate(retryAfter_.c_str(), nullptr);
+  if (at < 0) return std::nullopt;
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(at) - now);
+}
 
 void ReplyHead::AddContentLength(std::string_view value) {
   ForEachListItem(value, [this](std::string_view item) {
@@ -73,6 +111,14 @@ ReplyHead::Step ReplyHead::AddLine(std::string_view line) {
     hasLocation_ = true;
   } else if (SameTextIgnoringCase(name, "Content-Length")) {
     AddContentLength(value);
+  } else if (SameTextIgnoringCase(name, "ETag")) {
+    etag_ = std::string(value);
+  } else if (SameTextIgnoringCase(name, "Last-Modified")) {
+    lastModified_ = std::string(value);
+  } else if (SameTextIgnoringCase(name, "Content-Range")) {
+    contentRange_ = ParseContentRange(value);
+  } else if (SameTextIgnoringCase(name, "Retry-After")) {
+    retryAfter_ = std::string(value);
   } else if (SameTextIgnoringCase(name, "Content-Encoding")) {
     ForEachListItem(value, [this](std::string_view coding) {
       if (coding.empty() || SameTextIgnoringCase(coding, "identity")) return;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/HttpClient.h"
+
 namespace tarnwell {
 
 // The status line and the headers of a reply, collected line by line.
@@ -31,6 +33,15 @@ class ReplyHead {
   // when the body is sent as it is.
   const std::string& ContentEncoding() const noexcept { return contentEncoding_; }
 
+  // Validators and the range of a partial reply; empty or none when absent.
+  const std::string& ETag() const noexcept { return etag_; }
+  const std::string& LastModified() const noexcept { return lastModified_; }
+  // None when absent or not of the form "bytes first-last/total" (or "/*").
+  std::optional<HttpContentRange> ContentRange() const noexcept { return contentRange_; }
+  // Retry-After in seconds from now, a date counted from the local clock;
+  // none when absent or unreadable, 0 for a date already past.
+  std::optional<std::int64_t> RetryAfterSeconds(std::int64_t now) const;
+
   // Whether the status fails the request: anything outside 2xx, and any
   // status but 201 that carries a Location (a redirect that is not followed).
   bool Failing() const noexcept;
@@ -50,6 +61,10 @@ class ReplyHead {
   std::optional<std::int64_t> contentLength_;
   bool conflictingLengths_ = false;
   std::string contentEncoding_;
+  std::string etag_;
+  std::string lastModified_;
+  std::optional<HttpContentRange> contentRange_;
+  std::string retryAfter_;
 };
 
 }  // namespace tarnwell

@@ -78,4 +78,8 @@ void QtTaskDialog::ExpandoLinesChanged() {
   if (TaskDialogWindow* window = window_.data()) window->SetExpandoLines(ExpandoLines());
 }
 
+void QtTaskDialog::ContentChanged() {
+  if (TaskDialogWindow* window = window_.data()) window->SetContent(Content());
+}
+
 }  // namespace tarnwell

@@ -32,6 +32,7 @@ class QtTaskDialog final : public TaskDialog, private TaskDialogWindowListener {
   void EndWindow() override;
   void ProgressChanged() override;
   void ExpandoLinesChanged() override;
+  void ContentChanged() override;
 
  private:
   void OnButtonClicked(int value) override { ButtonPressed(value); }

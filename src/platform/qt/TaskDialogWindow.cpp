@@ -1,25 +1,26 @@
 #include "platform/qt/TaskDialogWindow.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCommandLinkButton>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/qt/TaskDialogControls.h"
 
 namespace tarnwell {
 
 namespace {
 
 constexpr int kMainIconSize = 32;
-constexpr int kInstructionIconSize = 16;
 constexpr int kMargin = 12;
 const QColor kInstructionColor(0, 51, 153);
 
@@ -46,24 +47,13 @@ QLabel* MakeTextLabel(QWidget* parent, const QString& text, Qt::TextFormat forma
   return label;
 }
 
-// The footer is rich text: only web links leave the program, so a link can
-// never start a local program or open a local file.
-void OpenFooterLink(const QString& link) {
-  const QUrl url(link, QUrl::StrictMode);
-  const QString scheme = url.scheme();
-  if (url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https")) {
-    QDesktopServices::openUrl(url);
-  }
-}
-
 }  // namespace
 
 TaskDialogWindow::TaskDialogWindow(const TaskDialogSettings& settings, TaskDialogWindowListener& listener)
-    : listener_(&listener),
-      expandoShowText_(ToQt(settings.ExpandoShowText)),
-      expandoHideText_(ToQt(settings.ExpandoHideText)) {
+    : listener_(&listener) {
   setObjectName("taskDialog");
   setWindowTitle(ToQt(settings.Title));
+  setAccessibleDescription(ToQt(settings.Content));  // what a screen reader says as the window opens
   if (settings.MainIcon != TaskDialogIcon::None) setWindowIcon(style()->standardIcon(PixmapFor(settings.MainIcon)));
 
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
@@ -83,6 +73,15 @@ TaskDialogWindow::TaskDialogWindow(const TaskDialogSettings& settings, TaskDialo
   buttonBar->setVisible(!buttonBar->findChildren<QAbstractButton*>().isEmpty());
   if (!settings.Footer.empty()) root->addWidget(BuildFooter(settings));
   SetExpanded(false);
+
+  // As the system's task dialog: the default button has the focus, else the
+  // first. Set once the layouts stand: moving a widget into one drops its focus.
+  QPushButton* focus = nullptr;
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (focus == nullptr || button->isDefault()) focus = button;
+    if (button->isDefault()) break;
+  }
+  if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
@@ -97,8 +96,11 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
   auto* row = new QHBoxLayout(area);
   row->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   row->setSpacing(kMargin);
-  if (settings.MainIcon != TaskDialogIcon::None) {
-    row->addWidget(MakeIconLabel(area, style(), settings.MainIcon, kMainIconSize, "mainIcon"), 0, Qt::AlignTop);
+  // A task dialog has one icon, beside its instruction; an instruction icon
+  // names that same one.
+  const TaskDialogIcon icon = settings.MainIcon != TaskDialogIcon::None ? settings.MainIcon : settings.InstructionIcon;
+  if (icon != TaskDialogIcon::None) {
+    row->addWidget(MakeIconLabel(area, style(), icon, kMainIconSize, "mainIcon"), 0, Qt::AlignTop);
   }
 
   auto* body = new QWidget(area);
@@ -110,12 +112,6 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
   row->addWidget(body, 0, Qt::AlignTop);
 
   if (!settings.Instruction.empty()) {
-    auto* line = new QHBoxLayout;
-    line->setSpacing(6);
-    if (settings.InstructionIcon != TaskDialogIcon::None) {
-      line->addWidget(MakeIconLabel(body, style(), settings.InstructionIcon, kInstructionIconSize, "instructionIcon"),
-                      0, Qt::AlignVCenter);
-    }
     QLabel* instruction = MakeTextLabel(body, ToQt(settings.Instruction), Qt::PlainText, "instruction");
     QFont font = instruction->font();
     font.setPointSizeF(font.pointSizeF() * 1.35);
@@ -123,11 +119,11 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
     QPalette palette = instruction->palette();
     palette.setColor(QPalette::WindowText, kInstructionColor);
     instruction->setPalette(palette);
-    line->addWidget(instruction, 1);
-    column->addLayout(line);
+    column->addWidget(instruction);
   }
   if (!settings.Content.empty()) {
-    column->addWidget(MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content"));
+    content_ = MakeTextLabel(body, ToQt(settings.Content), Qt::PlainText, "content");
+    column->addWidget(content_);
   }
   if (settings.ProgressBar) {
     progressBar_ = new QProgressBar(body);
@@ -135,6 +131,7 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
     progressBar_->setRange(settings.ProgressMin, settings.ProgressMax);
     progressBar_->setValue(settings.ProgressMin);
     progressBar_->setTextVisible(false);
+    progressBar_->setAccessibleName(ToQt(settings.Instruction));
     column->addWidget(progressBar_);
   }
   if (settings.ExpandoVisible) {
@@ -145,7 +142,14 @@ QWidget* TaskDialogWindow::BuildMainArea(const TaskDialogSettings& settings) {
   if (settings.CommandLinks && !settings.CustomButtons.empty()) {
     auto* links = new QVBoxLayout;
     links->setSpacing(2);
-    for (const auto& button : settings.CustomButtons) links->addWidget(MakeButton(button, true));
+    // In a group the arrow keys move between the links.
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(false);
+    for (const auto& button : settings.CustomButtons) {
+      QPushButton* link = MakeButton(button, true);
+      group->addButton(link);
+      links->addWidget(link);
+    }
     column->addLayout(links);
   }
   return area;
@@ -157,11 +161,9 @@ QWidget* TaskDialogWindow::BuildButtonBar(const TaskDialogSettings& settings) {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(kMargin, kMargin / 2, kMargin, kMargin / 2);
   if (settings.ExpandoVisible) {
-    expander_ = new QToolButton(bar);
+    expander_ = new TaskDialogExpander(ToQt(settings.ExpandoShowText), ToQt(settings.ExpandoHideText), bar);
     expander_->setObjectName("expander");
-    expander_->setAutoRaise(true);
-    expander_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(expander_, &QToolButton::clicked, this, [this] { SetExpanded(!expanded_); });
+    connect(expander_, &QToolButton::clicked, this, [this] { SetExpanded(!expander_->Expanded()); });
     row->addWidget(expander_);
   }
   row->addStretch(1);
@@ -184,26 +186,20 @@ QWidget* TaskDialogWindow::BuildFooter(const TaskDialogSettings& settings) {
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   column->addWidget(rule);
-  QLabel* footer = MakeTextLabel(area, ToQt(settings.Footer), Qt::RichText, "footer");
+  auto* footer = new TaskDialogFooter(ToQt(settings.Footer), area);
+  footer->setObjectName("footer");
   footer->setContentsMargins(kMargin, kMargin / 2, kMargin, kMargin / 2);
-  footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-  footer->setOpenExternalLinks(false);
-  connect(footer, &QLabel::linkActivated, this, &OpenFooterLink);
   column->addWidget(footer);
   return area;
 }
 
-QWidget* TaskDialogWindow::MakeButton(const TaskDialogButton& button, bool commandLink) {
-  QAbstractButton* widget = nullptr;
-  if (commandLink) {
-    widget = new QCommandLinkButton(ToQt(button.Caption), ToQt(button.Info), this);
-  } else {
-    auto* push = new QPushButton(ToQt(button.Caption), this);
-    push->setDefault(button.Default);
-    widget = push;
-  }
+QPushButton* TaskDialogWindow::MakeButton(const TaskDialogButton& button, bool commandLink) {
+  QPushButton* widget = commandLink ? new QCommandLinkButton(ToQt(button.Caption), ToQt(button.Info), this)
+                                    : new QPushButton(ToQt(button.Caption), this);
+  // Qt reads out only a command link's caption; its note is its description.
+  if (commandLink) widget->setAccessibleDescription(ToQt(button.Info));
+  widget->setDefault(button.Default);
   widget->setObjectName(QStringLiteral("button%1").arg(button.Value));
-  if (button.Default) widget->setFocus(Qt::OtherFocusReason);
   const int value = button.Value;
   connect(widget, &QAbstractButton::clicked, this, [this, value] {
     if (listener_ != nullptr) listener_->OnButtonClicked(value);
@@ -213,9 +209,7 @@ QWidget* TaskDialogWindow::MakeButton(const TaskDialogButton& button, bool comma
 
 void TaskDialogWindow::SetExpanded(bool expanded) {
   if (expander_ == nullptr || expandoLines_ == nullptr) return;
-  expanded_ = expanded;
-  expander_->setText(expanded ? expandoHideText_ : expandoShowText_);
-  expander_->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+  expander_->SetExpanded(expanded);
   expandoLines_->setVisible(expanded);
 }
 
@@ -225,6 +219,16 @@ void TaskDialogWindow::SetProgress(int position) {
 
 void TaskDialogWindow::SetExpandoLines(const std::string& text) {
   if (expandoLines_ != nullptr) expandoLines_->setText(ToQt(text));
+}
+
+void TaskDialogWindow::SetContent(const std::string& text) {
+  if (content_ == nullptr) return;
+  if (content_->minimumHeight() == 0) {
+    content_->setMinimumHeight(std::max(content_->height(), content_->heightForWidth(content_->width())));
+  }
+  content_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  content_->setText(ToQt(text));
+  setAccessibleDescription(content_->text());  // told as it changes
 }
 
 void TaskDialogWindow::CenterOnScreen() {
@@ -238,6 +242,18 @@ void TaskDialogWindow::CenterOnScreen() {
   QRect frame = frameGeometry();
   frame.moveCenter(target->availableGeometry().center());
   move(frame.topLeft());
+}
+
+void TaskDialogWindow::keyPressEvent(QKeyEvent* event) {
+  // QDialog gives Enter to push buttons only; the focused expander is a button too.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = event->modifiers() == Qt::NoModifier ||
+                     (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+  if (enter && plain && expander_ != nullptr && focusWidget() == expander_) {
+    expander_->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TaskDialogWindow::reject() {

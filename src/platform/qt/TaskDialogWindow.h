@@ -6,9 +6,11 @@
 
 class QLabel;
 class QProgressBar;
-class QToolButton;
+class QPushButton;
 
 namespace tarnwell {
+
+class TaskDialogExpander;
 
 // What the window reports to the dialog that owns it.
 class TaskDialogWindowListener {
@@ -34,26 +36,27 @@ class TaskDialogWindow : public QDialog {
 
   void SetProgress(int position);
   void SetExpandoLines(const std::string& text);
+  // Keeps the room the first content took, so that the bar below stays put.
+  void SetContent(const std::string& text);
   void CenterOnScreen();
 
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* BuildMainArea(const TaskDialogSettings& settings);
   QWidget* BuildButtonBar(const TaskDialogSettings& settings);
   QWidget* BuildFooter(const TaskDialogSettings& settings);
-  QWidget* MakeButton(const TaskDialogButton& button, bool commandLink);
+  QPushButton* MakeButton(const TaskDialogButton& button, bool commandLink);
   void SetExpanded(bool expanded);
 
   TaskDialogWindowListener* listener_;
-  QString expandoShowText_;
-  QString expandoHideText_;
   QProgressBar* progressBar_ = nullptr;
-  QToolButton* expander_ = nullptr;
+  TaskDialogExpander* expander_ = nullptr;
   QLabel* expandoLines_ = nullptr;
-  bool expanded_ = false;
+  QLabel* content_ = nullptr;
 };
 
 }  // namespace tarnwell

@@ -69,6 +69,7 @@ void TerminalTaskDialog::WriteHeader() {
   std::string text = "\n" + s.Title + "\n";
   if (!s.Instruction.empty()) text += Wrapped(s.Instruction, columns);
   if (!s.Content.empty()) text += Wrapped(s.Content, columns);
+  writtenContent_ = s.Content;
   if (s.CommandLinks) {
     const auto buttons = Buttons();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -238,7 +239,8 @@ void TerminalTaskDialog::Paint() {
 
 void TerminalTaskDialog::PaintLine(int position) {
   const TaskDialogSettings& s = Settings();
-  std::string line = ProgressLine(position, s.ProgressMin, s.ProgressMax, ExpandoLines(), terminal_.Columns());
+  const std::string& beside = Content() != writtenContent_ ? Content() : ExpandoLines();
+  std::string line = ProgressLine(position, s.ProgressMin, s.ProgressMax, beside, terminal_.Columns());
   // Only a change is drawn: a plain output gets at most one line per refresh.
   if (line == paintedLine_) return;
   // The cursor stays below the line, so that whatever else writes to the

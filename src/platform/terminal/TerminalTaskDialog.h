@@ -35,6 +35,9 @@ class TerminalTaskDialog final : public TaskDialog, private TerminalWindow {
   // Drawn at the next pump, as a window repaints.
   void ProgressChanged() override {}
   void ExpandoLinesChanged() override {}
+  // The header stays as written; a changed content shows on the bar's line,
+  // in place of the expandable lines, while it differs.
+  void ContentChanged() override {}
 
  private:
   void OnKey(const Key& key) override;
@@ -58,6 +61,7 @@ class TerminalTaskDialog final : public TaskDialog, private TerminalWindow {
   bool onScreen_ = false;
   bool modalRunning_ = false;
   std::string paintedLine_;
+  std::string writtenContent_;  // the content as the header shows it
 };
 
 }  // namespace tarnwell

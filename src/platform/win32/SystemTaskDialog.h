@@ -24,6 +24,7 @@ class SystemTaskDialog : public TaskDialog {
   void EndWindow() override {}
   void ProgressChanged() override {}
   void ExpandoLinesChanged() override {}
+  void ContentChanged() override {}
 
  private:
   bool showing_ = false;

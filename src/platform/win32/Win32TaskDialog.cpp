@@ -80,7 +80,8 @@ std::wstring VisibleLinkText(const std::wstring& markup) {
 
 }  // namespace
 
-Win32TaskDialog::Win32TaskDialog(TaskDialogSettings settings) : TaskDialog(std::move(settings)) {
+Win32TaskDialog::Win32TaskDialog(TaskDialogSettings settings)
+    : TaskDialog(std::move(settings)), designContent_(WideFromText(Settings().Content)) {
   RegisterWindowClass(&Win32TaskDialog::WindowProc);
 }
 
@@ -157,6 +158,12 @@ void Win32TaskDialog::EndWindow() {
 
 void Win32TaskDialog::ProgressChanged() {
   if (progress_ != nullptr) ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0);
+}
+
+void Win32TaskDialog::ContentChanged() {
+  if (content_ == nullptr) return;
+  ::SetWindowTextW(content_, WideFromText(Content()).c_str());
+  Layout(false);
 }
 
 void Win32TaskDialog::ExpandoLinesChanged() {
@@ -288,7 +295,9 @@ void Win32TaskDialog::Layout(bool centre, const POINT* topLeft) {
     y += h + gap;
   }
   if (content_ != nullptr) {
-    const int h = TextHeight(WideFromText(s.Content), textFont_.get(), width);
+    // A later, shorter content keeps the design's room: the bar stays put.
+    const int h = std::max(TextHeight(WideFromText(s.Content), textFont_.get(), width),
+                           TextHeight(designContent_, textFont_.get(), width));
     place(content_, textLeft, y, width, h);
     y += h + gap;
   }

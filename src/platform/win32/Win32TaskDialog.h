@@ -32,6 +32,7 @@ class Win32TaskDialog : public TaskDialog {
   void EndWindow() override;
   void ProgressChanged() override;
   void ExpandoLinesChanged() override;
+  void ContentChanged() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,6 +67,7 @@ class Win32TaskDialog : public TaskDialog {
   HWND focus_ = nullptr;
   std::vector<HWND> buttons_;
   int bandTop_ = 0;  // where the white upper part ends
+  std::wstring designContent_;  // whose room a later content keeps
   bool expanded_ = false;
   bool modalEnded_ = false;
 };

@@ -78,8 +78,8 @@ class DialogDesignsTest : public QObject {
     QVERIFY(window != nullptr && window->isVisible());
 
     QCOMPARE(window->windowTitle(), QString("Tarnwell Updater"));
+    // The instruction's information icon is the main one: drawn once.
     QVERIFY(!Find<QLabel>(dialog, "mainIcon")->pixmap().isNull());
-    QVERIFY(!Find<QLabel>(dialog, "instructionIcon")->pixmap().isNull());
     QCOMPARE(Find<QLabel>(dialog, "instruction")->text(), QString("Downloading Firmware"));
     QVERIFY(Find<QLabel>(dialog, "instruction")->font().pointSizeF() >
             Find<QLabel>(dialog, "content")->font().pointSizeF());
@@ -155,7 +155,6 @@ class DialogDesignsTest : public QObject {
       QVERIFY(!window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
       QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
       QVERIFY(!Find<QLabel>(dialog, "mainIcon")->pixmap().isNull());
-      QVERIFY(Find<QLabel>(dialog, "instructionIcon") == nullptr);
       QCOMPARE(Find<QLabel>(dialog, "instruction")->text(), QString("Latest firmware already downloaded"));
       QCOMPARE(Find<QLabel>(dialog, "content")->text(),
                QString("There is already a copy of the latest firmware file downloaded. What would you like to do?"));

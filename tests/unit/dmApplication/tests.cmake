@@ -4,6 +4,7 @@ set(TARNWELL_WORKFLOW_UNIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DownloadNameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadsPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadProgressTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadResumeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FingerprintTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemProxyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateCheckTest.cpp)

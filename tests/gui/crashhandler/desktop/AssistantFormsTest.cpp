@@ -219,7 +219,9 @@ class AssistantFormsTest : public QObject {
     QCOMPARE(shown->windowTitle(), QStringLiteral("Send Assistant"));
     QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("heading"))->text(), heading);
     QStringList captions;
-    for (QPushButton* button : shown->findChildren<QPushButton*>()) captions << button->text();
+    for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+      if (button->objectName() != "screenshotImage") captions << button->text();
+    }
     QCOMPARE(captions, (QStringList{"Continue", "Skip", "Cancel"}));
     QCOMPARE(shown->findChild<QPushButton*>(QStringLiteral("skipButton"))->isEnabled(), skip);
     if (form == 2) {

@@ -1,9 +1,11 @@
 // The Qt task dialog's own rules: showing, closing, results, OnDialogClose,
 // the window's lifetime and the footer link.
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCommandLinkButton>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -124,6 +126,47 @@ class QtTaskDialogTest : public QObject {
     QCOMPARE(dialog.Window()->isVisible(), !closes);
     QCOMPARE(dialog.Window()->windowFlags().testFlag(Qt::WindowCloseButtonHint), allowCancel);
     if (closes) QCOMPARE(closes_.resultAtClose, expected);
+  }
+
+  // Lays the window out as the event loop would, however many rounds it takes.
+  static void LaidOut(QWidget* window) {
+    QtMessagePump().ProcessMessages();
+    for (QLayout* layout : window->findChildren<QLayout*>()) layout->activate();
+    window->layout()->activate();
+  }
+
+  // The waiting text in place of the content: the bar, the buttons and the
+  // window's size stay where the design's text put them, and Esc still answers.
+  void aChangedContentKeepsTheBarInPlace() {
+    TaskDialogSettings settings = PushButtonSettings();
+    settings.Content =
+        "A new version of the firmware has been found and is being downloaded. Depending on the speed of your "
+        "Internet connection this can take some time. Please wait while downloading.";
+    QtTaskDialog dialog(settings);
+    dialog.Show();
+    dialog.SetProgressPosition(37);
+    LaidOut(dialog.Window());
+    QWidget* window = dialog.Window();
+    const auto* bar = Find<QProgressBar>(dialog, "progressBar");
+    const QPoint barAt = bar->mapTo(window, QPoint(0, 0));
+    const QSize size = window->size();
+
+    dialog.SetContent("Connection lost. Trying again in 8 seconds...");
+    LaidOut(window);
+    QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString("Connection lost. Trying again in 8 seconds..."));
+    QCOMPARE(window->accessibleDescription(), QString("Connection lost. Trying again in 8 seconds..."));  // heard
+    QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(bar->value(), 37);
+
+    dialog.SetContent(settings.Content);
+    LaidOut(window);
+    QCOMPARE(Find<QLabel>(dialog, "content")->text(), QString::fromStdString(settings.Content));
+    QCOMPARE(bar->mapTo(window, QPoint(0, 0)), barAt);
+    QCOMPARE(window->size(), size);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QCOMPARE(dialog.ModalResult(), 2);
   }
 
   void minimizingChangesNothing() {
@@ -408,6 +451,31 @@ class QtTaskDialogTest : public QObject {
     if (opened) QCOMPARE(openedUrls_.front(), QUrl(link));
     QCOMPARE(counter.count, 0);  // the dialog stays open
     for (const char* scheme : {"http", "https", "file", "javascript"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  // What a screen reader's press action does: the same as a click.
+  void screenReaderPressesTheExpanderAndTheLink() {
+    QDesktopServices::setUrlHandler("http", this, "recordUrl");
+    openedUrls_.clear();
+    TaskDialogSettings settings = PushButtonSettings();
+    settings.ExpandoVisible = true;
+    settings.Footer = "Click <a href=\"http://127.0.0.1:8080/fw_downloads.aspx\">here</a>.";
+    QtTaskDialog dialog(settings);
+    dialog.Show();
+    QAccessibleInterface* expander = QAccessible::queryAccessibleInterface(Find<QToolButton>(dialog, "expander"));
+    QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(Find<QLabel>(dialog, "footer"));
+    QVERIFY(expander != nullptr && footer != nullptr);
+    QCOMPARE(expander->role(), QAccessible::Button);
+    QVERIFY(expander->state().expandable && !expander->state().expanded);
+    QCOMPARE(footer->role(), QAccessible::Link);
+    QCOMPARE(footer->text(QAccessible::Name), QString("Click here."));
+
+    expander->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(expander->state().expanded);
+    QVERIFY(Find<QLabel>(dialog, "expandoLines")->isVisible());
+    footer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(openedUrls_, QList<QUrl>{QUrl("http://127.0.0.1:8080/fw_downloads.aspx")});
   }
 
   void factoryMakesQtDialogs() {

@@ -129,12 +129,41 @@ TEST(HttpFailure, TheTextFormTakesNoMoreThanItsLimit) {
     EXPECT_EQ(client.Get(server.Url("/")), limit);
   }
   {
-    // An error body is read to its end, but only its start is kept.
+    // An error body keeps its start; one that does not end is not read on.
     RawHttpServer server(SimpleReply("HTTP/1.1 500 Oops", {}, limit + std::string(200000, 'z')));
     CurlHttpClient client;
     const auto failed = Thrown<EIdHTTPProtocolException>([&] { client.Get(server.Url("/")); });
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->ErrorMessage(), limit);
+  }
+}
+
+// An error body without end, as a broken server may send: after the 64 KiB
+// kept for the message the client stops reading and closes the connection,
+// so that the next request gets a fresh one and the server stops sending.
+TEST(HttpFailure, AnEndlessErrorBodyIsCutAfterItsKeptStart) {
+  ScriptedReply endless{{{"HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n\r\n"}}, AfterReply::Hold};
+  constexpr std::size_t kPieces = 1024;  // 64 MiB in all, more than any socket buffers hold
+  for (std::size_t i = 0; i < kPieces; ++i) endless.chunks.push_back({std::string(65536, 'e')});
+  for (const bool stream : {true, false}) {
+    SCOPED_TRACE(stream ? "stream" : "text");
+    RawHttpServer server(
+        std::vector<ScriptedReply>{endless, SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 2"}, "ok")});
+    CurlHttpClient client(HttpTimeLimits{2000ms, 5s});
+    StringSink sink;
+    const auto failed = Thrown<EIdHTTPProtocolException>([&] {
+      if (stream) {
+        client.Get(server.Url("/f.bin"), sink);
+      } else {
+        client.Get(server.Url("/"));
+      }
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->ErrorMessage(), std::string(kMaxTextReply, 'e'));
+    EXPECT_EQ(client.LastReply().outcome, HttpOutcome::StatusFailure);
+    EXPECT_EQ(client.Get(server.Url("/")), "ok");
+    EXPECT_EQ(server.Connections(), 2);
+    EXPECT_LT(server.BytesSent(), kPieces * 65536 / 2);
   }
 }
 

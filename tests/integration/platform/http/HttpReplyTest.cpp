@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 #include "HttpTestHelpers.h"
 #include "RawHttpServer.h"
 #include "platform/http/CurlHttpClient.h"
@@ -55,6 +58,93 @@ TEST(HttpReply, EachFramingDeliversTheBodyWithWorkEvents) {
     EXPECT_EQ(log.Last(), static_cast<std::int64_t>(c.body.size()));
     log.ExpectBlocks();
   }
+}
+
+// What a resumed download and a retry learn of the last reply, and how the
+// request ended; told to OnWorkBegin's and OnWorkEnd's handlers already.
+TEST(HttpReply, TheLastReplyTellsValidatorsRangeRetryAfterAndOutcome) {
+  char future[64];
+  const std::time_t in30s = std::time(nullptr) + 30;
+  std::strftime(future, sizeof future, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&in30s));
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    HttpReplyFacts facts;                                         // the outcome included
+    std::pair<std::int64_t, std::int64_t> retryAfter = {-1, -1};  // between these seconds; -1: none
+  };
+  const Case cases[] = {
+      {"a whole file",
+       SimpleReply("HTTP/1.1 200 OK",
+                   {"Content-Length: 3", "ETag: \"a1\"", "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT"}, "abc"),
+       {200, false, "\"a1\"", "Tue, 15 Nov 1994 08:12:31 GMT", 3, std::nullopt, std::nullopt, HttpOutcome::Complete}},
+      {"a part",
+       SimpleReply("HTTP/1.1 206 Partial Content", {"Content-Length: 3", "Content-Range: bytes 7-9/10"}, "abc"),
+       {206, false, "", "", 3, HttpContentRange{7, 9, 10}, std::nullopt, HttpOutcome::Complete}},
+      {"a part of unknown length, chunked",
+       SimpleReply("HTTP/1.1 206 Partial Content", {"Transfer-Encoding: chunked", "Content-Range: BYTES 7-9/*"},
+                   Chunked({"abc"})),
+       {206, false, "", "", std::nullopt, HttpContentRange{7, 9, -1}, std::nullopt, HttpOutcome::Complete}},
+      {"a range that cannot be",
+       SimpleReply("HTTP/1.1 206 Partial Content", {"Content-Length: 3", "Content-Range: bytes 9-7/10"}, "abc"),
+       {206, false, "", "", 3, std::nullopt, std::nullopt, HttpOutcome::Complete}},
+      {"503 with a delay",
+       SimpleReply("HTTP/1.1 503 Busy", {"Content-Length: 0", "Retry-After: 120"}, ""),
+       {503, true, "", "", 0, std::nullopt, 120, HttpOutcome::StatusFailure},
+       {120, 120}},
+      {"429 with a date",
+       SimpleReply("HTTP/1.1 429 Too Many", {"Content-Length: 0", std::string("Retry-After: ") + future}, ""),
+       {429, true, "", "", 0, std::nullopt, 30, HttpOutcome::StatusFailure},
+       {25, 30}},
+      {"a delay that is no number",
+       SimpleReply("HTTP/1.1 503 Busy", {"Content-Length: 0", "Retry-After: soon"}, ""),
+       {503, true, "", "", 0, std::nullopt, std::nullopt, HttpOutcome::StatusFailure}},
+      {"a body cut short",
+       SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 10"}, "abc"),
+       {200, false, "", "", 10, std::nullopt, std::nullopt, HttpOutcome::NetworkFailure}},
+      {"a refused coding",
+       SimpleReply("HTTP/1.1 200 OK", {"Content-Length: 3", "Content-Encoding: gzip"}, "abc"),
+       {200, false, "", "", 3, std::nullopt, std::nullopt, HttpOutcome::OtherFailure}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(c.reply);
+    CurlHttpClient client;
+    std::optional<HttpOutcome> atEnd;
+    client.OnWorkEnd = [&](HttpClient& sender, TWorkMode) { atEnd = sender.LastReply().outcome; };
+    StringSink sink;
+    try {
+      client.Get(server.Url("/f.bin"), sink);
+    } catch (const Exception&) {
+    }
+    const HttpReplyFacts& facts = client.LastReply();
+    EXPECT_EQ(facts.status, c.facts.status);
+    EXPECT_EQ(facts.failing, c.facts.failing);
+    EXPECT_EQ(facts.etag, c.facts.etag);
+    EXPECT_EQ(facts.lastModified, c.facts.lastModified);
+    EXPECT_EQ(facts.contentLength, c.facts.contentLength);
+    EXPECT_EQ(facts.contentRange.has_value(), c.facts.contentRange.has_value());
+    if (facts.contentRange && c.facts.contentRange) {
+      EXPECT_EQ(facts.contentRange->first, c.facts.contentRange->first);
+      EXPECT_EQ(facts.contentRange->last, c.facts.contentRange->last);
+      EXPECT_EQ(facts.contentRange->total, c.facts.contentRange->total);
+    }
+    EXPECT_EQ(facts.retryAfterSeconds.has_value(), c.retryAfter.first >= 0);
+    if (facts.retryAfterSeconds) {
+      EXPECT_GE(*facts.retryAfterSeconds, c.retryAfter.first);
+      EXPECT_LE(*facts.retryAfterSeconds, c.retryAfter.second);
+    }
+    EXPECT_EQ(facts.outcome, c.facts.outcome);
+    if (atEnd) {
+      EXPECT_EQ(*atEnd, c.facts.outcome);
+    }
+  }
+  // A cancel is no failure of the connection.
+  RawHttpServer server(ScriptedReply{{{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nabc"}}, AfterReply::Hold});
+  CurlHttpClient client;
+  client.OnWork = [](HttpClient& sender, TWorkMode, std::int64_t) { sender.Disconnect(); };
+  StringSink sink;
+  client.Get(server.Url("/f.bin"), sink);
+  EXPECT_EQ(client.LastReply().outcome, HttpOutcome::Cancelled);
 }
 
 TEST(HttpReply, RepliesWithoutBodyRaiseNoEvents) {

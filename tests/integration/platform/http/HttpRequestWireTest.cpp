@@ -5,6 +5,7 @@
 #include "HttpTestHelpers.h"
 #include "RawHttpServer.h"
 #include "platform/http/CurlHttpClient.h"
+#include "platform/http/HttpErrors.h"
 
 namespace tarnwell::test {
 namespace {
@@ -99,6 +100,50 @@ TEST(HttpRequestWire, ConnectionStaysOpenForTheNextRequestUnlessDisconnected) {
   EXPECT_EQ(client.Get(server.Url("/c")), "ok");
   EXPECT_EQ(server.Connections(), 2);
   EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// The rest of a file is asked for by the stream form only, after our usual
+// headers; a validator that could split the request is never sent.
+TEST(HttpRequestWire, TheRestOfAFileIsAskedForWithRangeAndIfRange) {
+  struct Case {
+    const char* name;
+    HttpRange range;
+    bool stream;
+    std::string added;  // the lines between User-Agent and the blank line
+  };
+  const Case cases[] = {
+      {"with an ETag", {1000, "\"v1\""}, true, "Range: bytes=1000-\r\nIf-Range: \"v1\"\r\n"},
+      {"with a date",
+       {7, "Tue, 15 Nov 1994 08:12:31 GMT"},
+       true,
+       "Range: bytes=7-\r\nIf-Range: Tue, 15 Nov 1994 08:12:31 GMT\r\n"},
+      {"without a validator", {5000000000, ""}, true, "Range: bytes=5000000000-\r\n"},
+      {"from byte zero", {0, "\"v1\""}, true, ""},
+      {"the text form", {1000, "\"v1\""}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawHttpServer server(Ok());
+    CurlHttpClient client;
+    client.Range = c.range;
+    if (c.stream) {
+      StringSink sink;
+      client.Get(server.Url("/f.bin"), sink);
+    } else {
+      client.Get(server.Url("/f.bin"));
+    }
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    std::string expected = "GET /f.bin HTTP/1.1\r\nHost: " + host + "\r\n" + kTail;
+    expected.insert(expected.size() - 2, c.added);
+    EXPECT_EQ(server.Requests()[0], expected);
+  }
+  RawHttpServer server(Ok());
+  CurlHttpClient client;
+  client.Range = {10, "\"v1\"\r\nX-Injected: 1"};
+  StringSink sink;
+  EXPECT_TRUE(Thrown<EIdTransferError>([&] { client.Get(server.Url("/f.bin"), sink); }));
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 
 #include "WorkflowDoubles.h"
 #include "platform/FileStream.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RunLock.h"
 #include "platform/TemporaryDownload.h"
 
@@ -85,6 +88,85 @@ TEST(TemporaryDownload, LeftoversOfAKilledRunGoAndNothingElse) {
   TemporaryDownload::RemoveLeftovers(temp.Path().string() + "/");
 
   EXPECT_EQ(FolderNames(temp.Path()), (std::vector<std::string>{".hidden", ".tarnwell-download-folder", "fw.bin"}));
+}
+
+// Whatever else stands at a kept part's or its record's name is not written
+// to, not read through, and not followed: the part is not continued, and
+// what a link or a second name leads to stays as it was.
+TEST(TemporaryDownload, APlantedPartOrRecordIsNeverWrittenThroughOrFollowed) {
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& part, const fs::path& record, const fs::path& outside)> plant;
+    bool found;  // the leftovers still name a kept part
+  };
+  const Row rows[] = {
+      {"the part a link",
+       [](const fs::path& part, const fs::path& record, const fs::path& outside) {
+         fs::create_symlink(outside, part);
+         WriteFile(record, "record");
+       },
+       true},
+      {"the part a second name of another file",
+       [](const fs::path& part, const fs::path& record, const fs::path& outside) {
+         fs::create_hard_link(outside, part);
+         WriteFile(record, "record");
+       },
+       true},
+      {"the part a pipe",
+       [](const fs::path& part, const fs::path& record, const fs::path&) {
+         ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+         WriteFile(record, "record");
+       },
+       true},
+      {"the record a link",
+       [](const fs::path& part, const fs::path& record, const fs::path& outside) {
+         WriteFile(part, "part");
+         fs::create_symlink(outside, record);
+       },
+       false},
+      {"the record larger than a record can be",
+       [](const fs::path& part, const fs::path& record, const fs::path&) {
+         WriteFile(part, "part");
+         WriteFile(record, std::string(TemporaryDownload::kMaxRecordSize + 1, 'r'));
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir temp;
+    const std::optional<PrivateFolder> folder = PrivateFolder::Open((temp.Path() / "files").string());
+    ASSERT_TRUE(folder);
+    const fs::path outside = temp.Path() / "secret.txt";
+    WriteFile(outside, "keep me");
+    const fs::path part = temp.Path() / "files" / ".tarnwell-download-planted";
+    row.plant(part, fs::path(part.string() + ".resume"), outside);
+
+    const std::optional<TemporaryDownload::Kept> kept = TemporaryDownload::RemoveLeftoversButOne(*folder);
+    EXPECT_EQ(kept.has_value(), row.found);
+    if (kept) {
+      EXPECT_EQ(kept->record, "record");
+      EXPECT_FALSE(TemporaryDownload::Continue(*folder, *kept, "fw.bin"));
+    }
+    EXPECT_TRUE(FolderNames(temp.Path() / "files").empty());
+    EXPECT_EQ(ReadFile(outside), "keep me");
+  }
+}
+
+// What is checked must be what lands: a file that grew behind the download's
+// back is refused at the commit.
+TEST(TemporaryDownload, AFileThatChangedBehindTheDownloadNeverLands) {
+  TempDir temp;
+  const std::optional<PrivateFolder> folder = PrivateFolder::Open((temp.Path() / "files").string());
+  ASSERT_TRUE(folder);
+  TemporaryDownload download = TemporaryDownload::Create(*folder, "fw.bin");
+  download.Write("mine", 4);
+  const int other = ::open(download.Path().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::write(other, "+theirs", 7), 7);
+  ::close(other);
+  EXPECT_EQ(MessageOf<EWriteError>([&] { download.Commit(); }),
+            "Stream write error: the file changed while it was written");
+  EXPECT_FALSE(fs::exists(temp.Path() / "files" / "fw.bin"));
 }
 
 TEST(RunLock, IsHeldByOneHolderAtATime) {

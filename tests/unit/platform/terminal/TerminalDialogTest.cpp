@@ -380,6 +380,36 @@ TEST(TerminalDialogTest, EscDuringADownloadCancelsButAnArrowKeyDoesNot) {
   EXPECT_TRUE(SameMode(before, pty.Mode())) << "terminal mode not restored after the cancel";
 }
 
+// While the download waits to try again, its line says so in place of the
+// time, with the bar where it was; the time comes back after, and Esc answers
+// all along.
+TEST(TerminalDialogTest, TheWaitBeforeARetryShowsOnTheBarsLineAndEscStillCancels) {
+  Pty pty;
+  TerminalSession session(pty.Slave(), TerminalSession::Input::Keys, pty.Slave(), kXterm);
+  const TaskDialogSettings design = DownloadDialogDesign("http://h/fw_downloads.aspx");
+  const auto dialog = TerminalDialogFactory(session).CreateTaskDialog(design);
+  dialog->Show();
+  dialog->SetModalResult(kResultSelfClosed);
+  Refresh(*dialog, session, 40, "2 seconds");
+
+  dialog->SetContent("Connection lost. Trying again in 8 seconds...");
+  session.PumpMessages();
+  EXPECT_TRUE(
+      pty.WaitFor("\r[############------------------]  40%  Connection lost. Trying again in 8 seconds...\x1b[K"))
+      << pty.Screen();
+  dialog->SetContent(design.Content);
+  session.PumpMessages();
+  EXPECT_TRUE(pty.WaitFor("\x1b[A\r[############------------------]  40%  Time remaining: 2 seconds\x1b[K\r\n\x1b[A"))
+      << pty.Screen();
+
+  dialog->SetContent("Connection lost. Trying again in 7 seconds...");
+  pty.Type("\x1b");
+  pty.WaitReadable();
+  session.PumpMessages();
+  EXPECT_EQ(dialog->ModalResult(), kResultCancel);
+  EXPECT_FALSE(dialog->WindowExists());
+}
+
 // A failure mid-download releases the dialog without a close: the terminal's
 // mode still comes back.
 TEST(TerminalDialogTest, ReleasingAShownDownloadDialogRestoresTheTerminal) {
