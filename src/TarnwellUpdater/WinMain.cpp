@@ -18,6 +18,7 @@
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
 #include "platform/win32/CredUiProxyPrompt.h"
@@ -125,10 +126,15 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);
 
+  // The GUI thread is this one, for the whole run.
+  std::unique_ptr<tarnwell::FreezeWatchdog> freezeWatch = crashReporter.WatchGuiThread();
+
   try {
     RunUpdateCheck(tarnwell::SelectRunMode(parameters));
   } catch (...) {
+    // The box that follows waits for the user; that is no freeze.
+    freezeWatch.reset();
     return crashReporter.ReportUnhandledException(std::current_exception());
   }
-  return EXIT_SUCCESS;
+  return crashReporter.FailureReported() ? EXIT_FAILURE : EXIT_SUCCESS;
 }
