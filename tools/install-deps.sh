@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   libdw-dev libcapstone-dev libudev-dev zlib1g-dev libxcb1-dev libxcb-res0-dev
   libproxy-dev libproxy1-plugin-gsettings dconf-cli dconf-gsettings-backend
+  libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   libncurses-dev
   libgtest-dev libgmock-dev
   clang-14 libfuzzer-14-dev

@@ -3,7 +3,8 @@
 # display: how much later the program's first request goes out when it
 # starts its handler (against a copy without one), and how long the handler
 # takes from a fault to the report of all threads on disk (a thread faulted
-# from outside by fault-thread.exe). Medians of several rounds.
+# from outside by fault-thread.exe), and to its box on screen. Medians of
+# several rounds.
 #   bench/crash-win32/run.sh [rounds]
 # WIN_BUILD names the Windows build folder (default build/win64), built with its tests.
 set -euo pipefail
@@ -30,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 display=$((4000 + $$ % 1000))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=:$display
 wineboot -i >/dev/null 2>&1
@@ -71,7 +72,8 @@ first_request_ms() {
   wine cmd /c exit >/dev/null 2>&1 # the next round starts in a running session
 }
 
-# Milliseconds from a thread's fault to the whole report in bugreport.txt.
+# Milliseconds from a thread's fault to the whole report in bugreport.txt,
+# then to the handler's box on screen.
 report_ms() {
   local pid fault_pid start
   start_stub
@@ -86,7 +88,9 @@ report_ms() {
   until [ -s "$work/fault.out" ]; do sleep 0.002; done
   start=$(now_ms)
   until [ -s "$work/with/bugreport.txt" ]; do sleep 0.002; done
-  echo $(($(now_ms) - start))
+  local saved=$(($(now_ms) - start))
+  until xdotool search --onlyvisible --name '^TarnwellUpdater$' >/dev/null 2>&1; do sleep 0.01; done
+  echo "$saved $(($(now_ms) - start))"
   wineserver -k 2>/dev/null || true
   wait "$pid" "$fault_pid" 2>/dev/null || true
   stop_stub
@@ -97,15 +101,20 @@ wine cmd /c exit >/dev/null 2>&1
 with=()
 without=()
 reports=()
+boxes=()
 for ((i = 0; i < rounds; i++)); do
   with+=("$(first_request_ms "$work/with")")
   without+=("$(first_request_ms "$work/without")")
-  reports+=("$(report_ms)")
+  read -r report box <<<"$(report_ms)"
+  reports+=("$report")
+  boxes+=("$box")
 done
 w=$(printf '%s\n' "${with[@]}" | median)
 wo=$(printf '%s\n' "${without[@]}" | median)
 r=$(printf '%s\n' "${reports[@]}" | median)
+b=$(printf '%s\n' "${boxes[@]}" | median)
 echo "start to first request, with the handler:    ${w} ms (rounds: ${with[*]})"
 echo "start to first request, without the handler: ${wo} ms (rounds: ${without[*]})"
 echo "difference: $((w - wo)) ms (target: at most 60 ms)"
 echo "fault to the report of all threads on disk:  ${r} ms (rounds: ${reports[*]}; target: at most 2000 ms)"
+echo "fault to the handler's box on screen:         ${b} ms (rounds: ${boxes[*]})"

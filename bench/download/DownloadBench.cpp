@@ -92,6 +92,20 @@ class NoDesktop : public tarnwell::ShellLauncher {
 
 // The clock without its sleeps: the half second for which the dialog shows a
 // full bar, and the waits before retries, are for the user, not the transfer.
+// No proxy: nobody is asked who they are, and nothing is remembered.
+class NoSignIn : public tarnwell::ProxyCredentialPrompt, public tarnwell::ProxyCredentialStore {
+ public:
+  std::optional<tarnwell::ProxyCredentialsAnswer> Ask(const tarnwell::ProxyCredentialsRequest&) override {
+    return std::nullopt;
+  }
+  void TellNotRemembered(const tarnwell::ProxyServerKey&, const std::string&) override {}
+  std::optional<tarnwell::ProxyCredentials> Find(const tarnwell::ProxyServerKey&, bool) override {
+    return std::nullopt;
+  }
+  void Save(const tarnwell::ProxyServerKey&, const tarnwell::ProxyCredentials&) override {}
+  void Forget(const tarnwell::ProxyServerKey&) override {}
+};
+
 class NoPauses : public tarnwell::SteadyClock {
  public:
   void Sleep(std::uint32_t) override {}
@@ -109,9 +123,11 @@ int CheckForUpdate(const std::string& serviceUrl, const std::string& publicKey, 
   NoProxy proxy;
   tarnwell::XdgRegistryView registry;
   NoPauses clock;
+  NoSignIn signIn;
   try {
     tarnwell::TApplicationData app(tarnwell::TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump,
-                                                               serviceUrl, "", tarnwell::ParseUpdateKey(publicKey)});
+                                                               signIn, signIn, serviceUrl, "",
+                                                               tarnwell::ParseUpdateKey(publicKey)});
     app.CheckForUpdate();
     return app.DownloadComplete() ? 0 : 1;
   } catch (const tarnwell::Exception& error) {

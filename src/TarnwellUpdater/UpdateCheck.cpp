@@ -15,7 +15,8 @@ void RunUpdateCheck(RunMode mode, const std::string& service, const PlatformPart
 
   auto applicationData = std::make_unique<TApplicationData>(
       TApplicationSeams{parts.dialogs, parts.http, parts.shell, parts.proxy, parts.registry, parts.clock, parts.pump,
-                        service, DownloadsPageUrl(service), firmwareKey, RetryPolicyFromEnvironment()});
+                        parts.proxyPrompt, parts.proxyStore, service, DownloadsPageUrl(service), firmwareKey,
+                        RetryPolicyFromEnvironment()});
   if (mode == RunMode::Silent) {
     applicationData->SilentCheckForUpdate();
   } else {

@@ -11,6 +11,8 @@ class Clock;
 class DialogFactory;
 class HttpClientFactory;
 class MessagePump;
+class ProxyCredentialPrompt;
+class ProxyCredentialStore;
 class ProxySource;
 class RegistryView;
 class ShellLauncher;
@@ -24,6 +26,8 @@ struct PlatformParts {
   const ProxySource& proxy;
   const RegistryView& registry;
   Clock& clock;
+  ProxyCredentialPrompt& proxyPrompt;
+  ProxyCredentialStore& proxyStore;
 };
 
 // One update check against the service. updateKey is the base64 line of the

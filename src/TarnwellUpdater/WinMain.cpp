@@ -18,8 +18,11 @@
 #include "TarnwellUpdater/RunMode.h"
 #include "TarnwellUpdater/UpdateCheck.h"
 #include "TarnwellUpdater/UpdateServiceAddress.h"
+#include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
+#include "platform/win32/CredUiProxyPrompt.h"
+#include "platform/win32/CredentialManagerStore.h"
 #include "platform/win32/DailyCheckTask.h"
 #include "platform/win32/ShellExecuteLauncher.h"
 #include "platform/win32/TickClock.h"
@@ -100,12 +103,16 @@ void RunUpdateCheck(tarnwell::RunMode mode) {
   Win32DialogFactory dialogs;
   CurlHttpClientFactory http;
   ShellExecuteLauncher shell;
-  WinInetProxySource proxy;
+  const std::string service = UpdateServiceAddress();
+  WinInetProxySource proxy(service);
   Win32RegistryView registry;
   TickClock clock;
   Win32MessagePump pump;
-  const std::string service = UpdateServiceAddress();
-  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, BuiltInUpdateKey());
+  CredUiProxyPrompt proxyPrompt;
+  CredentialManagerStore proxyStore;
+  RunUpdateCheck(mode, service,
+                 PlatformParts{dialogs, pump, http, shell, proxy, registry, clock, proxyPrompt, proxyStore},
+                 BuiltInUpdateKey());
 }
 
 }  // namespace
@@ -119,10 +126,15 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);
 
+  // The GUI thread is this one, for the whole run.
+  std::unique_ptr<tarnwell::FreezeWatchdog> freezeWatch = crashReporter.WatchGuiThread();
+
   try {
     RunUpdateCheck(tarnwell::SelectRunMode(parameters));
   } catch (...) {
+    // The box that follows waits for the user; that is no freeze.
+    freezeWatch.reset();
     return crashReporter.ReportUnhandledException(std::current_exception());
   }
-  return EXIT_SUCCESS;
+  return crashReporter.FailureReported() ? EXIT_FAILURE : EXIT_SUCCESS;
 }

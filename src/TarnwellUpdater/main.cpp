@@ -19,15 +19,18 @@
 #include "crash/CrashReporter.h"
 #include "crash/FreezeWatchdog.h"
 #include "platform/http/CurlHttpClientFactory.h"
+#include "platform/keyring/SecretServiceCredentialStore.h"
 #include "platform/proxy/LibproxyProxySource.h"
 #include "platform/qt/ProductIcon.h"
 #include "platform/qt/QtDialogFactory.h"
 #include "platform/qt/QtMessagePump.h"
+#include "platform/qt/QtProxyCredentialPrompt.h"
 #include "platform/registry/XdgRegistryView.h"
 #include "platform/posix/SteadyClock.h"
 #include "platform/posix/XdgOpenLauncher.h"
 #include "platform/terminal/TerminalDialogFactory.h"
 #include "platform/terminal/TerminalMessagePump.h"
+#include "platform/terminal/TerminalProxyCredentialPrompt.h"
 #include "platform/terminal/TerminalSession.h"
 
 namespace {
@@ -37,7 +40,8 @@ namespace {
 constexpr int kNobodyToAskExitCode = 2;
 
 // The check with the dialogs of whichever front-end runs, over Linux's parts.
-void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, tarnwell::MessagePump& pump) {
+void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, tarnwell::MessagePump& pump,
+                    tarnwell::ProxyCredentialPrompt& proxyPrompt) {
   using namespace tarnwell;
   CurlHttpClientFactory http(HttpTimeLimitsFromEnvironment());
   XdgOpenLauncher shell;
@@ -45,13 +49,17 @@ void RunUpdateCheck(tarnwell::RunMode mode, tarnwell::DialogFactory& dialogs, ta
   LibproxyProxySource proxy(service);
   XdgRegistryView registry;
   SteadyClock clock;
-  RunUpdateCheck(mode, service, PlatformParts{dialogs, pump, http, shell, proxy, registry, clock}, BuiltInUpdateKey());
+  SecretServiceCredentialStore proxyStore;
+  RunUpdateCheck(mode, service,
+                 PlatformParts{dialogs, pump, http, shell, proxy, registry, clock, proxyPrompt, proxyStore},
+                 BuiltInUpdateKey());
 }
 
 void RunOnDesktop(tarnwell::RunMode mode) {
   tarnwell::QtDialogFactory dialogs;
   tarnwell::QtMessagePump pump;
-  RunUpdateCheck(mode, dialogs, pump);
+  tarnwell::QtProxyCredentialPrompt proxyPrompt;
+  RunUpdateCheck(mode, dialogs, pump, proxyPrompt);
 }
 
 // The terminal's mode goes back with the session, before a failure is reported.
@@ -61,7 +69,8 @@ void RunInText(tarnwell::RunMode mode, tarnwell::FrontEnd frontEnd) {
       frontEnd == FrontEnd::Terminal ? TerminalSession::ForStandardStreams() : TerminalSession::Unattended();
   TerminalDialogFactory dialogs(*terminal);
   TerminalMessagePump pump(*terminal);
-  RunUpdateCheck(mode, dialogs, pump);
+  TerminalProxyCredentialPrompt proxyPrompt(*terminal);
+  RunUpdateCheck(mode, dialogs, pump, proxyPrompt);
 }
 
 }  // namespace

@@ -1,25 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
-#include <thread>
+
+#include "crash/common/FreezeWatch.h"
 
 class QObject;
 
 namespace tarnwell {
 
-// Watches the GUI thread for freezes. The GUI thread counts every event that
-// it handles; the watchdog posts it one now and then, so an idle thread that
-// still handles its messages counts too. When the count has not moved for
-// the timeout, report runs on the watchdog's own thread; it returns true to
-// go on watching (a later freeze is reported again).
+// Watches the GUI thread for freezes (crash/common/FreezeWatch.h), with Qt
+// events as the pings: an object of the GUI thread's counts those it handles.
 class FreezeWatchdog {
  public:
   // Watches the calling thread, which must be the QCoreApplication's; busy
@@ -31,22 +24,8 @@ class FreezeWatchdog {
   FreezeWatchdog& operator=(const FreezeWatchdog&) = delete;
 
  private:
-  void Run();
-
-  const std::chrono::milliseconds timeout_;
-  std::function<bool()> report_;
-  std::function<bool()> busy_;
-  std::atomic<std::uint64_t> handled_{0};
-  std::atomic<bool> pingPending_{false};
   std::unique_ptr<QObject> receiver_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::thread thread_;
+  std::optional<FreezeWatch> watch_;  // after the receiver, which it posts to, and gone before it
 };
-
-// FreezeTimeout, or the shorter time in ms that TARNWELL_FREEZE_TIMEOUT_MS
-// gives (for tests and administrators); longer or malformed values are ignored.
-std::chrono::milliseconds FreezeTimeoutFromEnvironment();
 
 }  // namespace tarnwell

@@ -9,6 +9,7 @@
 #include "dmApplication/FirmwareVerificationError.h"
 #include "dmApplication/ResumableDownload.h"
 #include "dmApplication/TApplicationData.h"
+#include "dmApplication/WorkflowErrors.h"
 #include "utils/MessageQuote.h"
 #include "utils/PathText.h"
 
@@ -42,13 +43,23 @@ bool TApplicationData::VerifyDownload(const std::string& url, ResumableDownload&
   };
   SignatureSink signature;
   try {
-    // Fetched as the file was: a bad connection is tried again.
-    const bool answered = WithRetries(*client, seams_.Retries.attempts, true, [&] {
-      signature.text.clear();
-      client->Get(url + kSignatureSuffix, signature);
-    });
+    bool answered = false;
+    FProxySignIn.Run(
+        *client, FSilent,
+        [&] {
+          // Fetched as the file was: a bad connection is tried again.
+          answered = WithRetries(*client, seams_.Retries.attempts, true, [&] {
+            signature.text.clear();
+            client->Get(url + kSignatureSuffix, signature);
+          });
+        },
+        [this] { return DownloadDialog->ModalResult() == kResultCancel; });
     if (!answered) return false;
   } catch (const EFirmwareVerification&) {
+    throw;
+  } catch (const EProxySignInRequired&) {
+    throw;
+  } catch (const EProxySignInCancelled&) {
     throw;
   } catch (const Exception& e) {
     throw EFirmwareVerification("its signature could not be fetched (" + e.ClassName() + ": " +

@@ -40,6 +40,7 @@ void TApplicationData::ApplySystemProxy(HttpClient& client) const {
   if (found && !host.empty()) {
     client.ProxyParams.ProxyServer = host;
     client.ProxyParams.ProxyPort = port;
+    FProxySignIn.Apply(client);
   }
 }
 

@@ -50,7 +50,8 @@ std::ptrdiff_t IndexOfSameFile(const TStringList& list, const std::string& targe
 
 }  // namespace
 
-TApplicationData::TApplicationData(TApplicationSeams seams) : seams_(std::move(seams)) {
+TApplicationData::TApplicationData(TApplicationSeams seams)
+    : seams_(std::move(seams)), FProxySignIn(seams_.ProxyPrompt, seams_.ProxyStore) {
   DownloadDialog = seams_.Dialogs.CreateTaskDialog(DownloadDialogDesign(seams_.DownloadsPageUrl));
   DownloadDialog->OnDialogClose = [this](TaskDialog& sender) { DownloadDialogDialogClose(sender); };
 
@@ -100,7 +101,12 @@ void TApplicationData::CheckForUpdate() {
   }
   std::string fingerprint = kNoFileFingerprint;
   if (!GetExistingFirmwareFile().empty()) fingerprint = FirmwareFingerprint(GetExistingFirmwareFile());
-  RequestUpdate(fingerprint);
+  try {
+    RequestUpdate(fingerprint);
+  } catch (const EProxySignInCancelled&) {
+    // The user's choice, as a cancelled download is: everything made on the
+    // way has gone with the unwinding, and nothing on disk has changed.
+  }
 }
 
 void TApplicationData::RequestUpdate(const std::string& fingerprint) {
@@ -109,9 +115,11 @@ void TApplicationData::RequestUpdate(const std::string& fingerprint) {
   const std::unique_ptr<HttpClient> query = seams_.Http.Create();
   ApplySystemProxy(*query);
   std::string reply;
-  // A silent run, which nobody watches, tries as hard as a download does.
-  WithRetries(*query, FSilent ? seams_.Retries.attempts : kInteractiveQueryAttempts, false,
-              [&] { reply = query->Get(seams_.UpdateServiceUrl + fingerprint); });
+  FProxySignIn.Run(*query, FSilent, [&] {
+    // A silent run, which nobody watches, tries as hard as a download does.
+    WithRetries(*query, FSilent ? seams_.Retries.attempts : kInteractiveQueryAttempts, false,
+                [&] { reply = query->Get(seams_.UpdateServiceUrl + fingerprint); });
+  });
   ProcessUpdateReply(reply);
 }
 
@@ -180,7 +188,11 @@ void TApplicationData::DownloadFile(const std::string& url) {
   // Showing set 2; from here on only the user's cancel sets it again.
   DownloadDialog->SetModalResult(kResultSelfClosed);
   DownloadDialog->SetDoubleBuffered(true);
-  if (!TransferWithRetries(url, *body)) return;
+  bool transferred = false;
+  FProxySignIn.Run(
+      *Downloader, FSilent, [&] { transferred = TransferWithRetries(url, *body); },
+      [this] { return DownloadDialog->ModalResult() == kResultCancel; });
+  if (!transferred) return;
   // An empty body would replace a working file with nothing.
   if (body->BytesWritten() == 0) throw EEmptyFirmwareFile("The update service sent an empty firmware file.");
   // What is opened may be run: with a vendor key, only the vendor's file.

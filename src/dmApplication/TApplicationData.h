@@ -8,12 +8,14 @@
 #include <string>
 
 #include "dmApplication/MinisignFormat.h"
+#include "dmApplication/ProxySignIn.h"
 #include "dmApplication/RetryPolicy.h"
 #include "dmApplication/TStringList.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/MessagePump.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ProxyCredentials.h"
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
@@ -35,6 +37,9 @@ struct TApplicationSeams {
   const RegistryView& Registry;
   tarnwell::Clock& Clock;
   MessagePump& Pump;
+  // Asked, and remembered in, when a proxy wants the user's name and password.
+  ProxyCredentialPrompt& ProxyPrompt;
+  ProxyCredentialStore& ProxyStore;
   std::string UpdateServiceUrl;  // base of the query, ending in "md5="
   std::string DownloadsPageUrl;  // the download dialog's footer link
   // The vendor's key that every download must be signed with; none: downloads
@@ -72,7 +77,9 @@ class TApplicationData {
 
   // One interactive check; every failure escapes to the caller. Only one check
   // per user runs at a time: while another holds the run lock, this one ends
-  // at once, telling the user so unless the run is silent.
+  // at once, telling the user so unless the run is silent. A proxy that asks
+  // for credentials is answered as ProxySignIn says; the user's cancel of
+  // that question ends the check like a cancelled download.
   void CheckForUpdate();
   // One silent check: asks before a download, shows nothing when nothing is newer.
   void SilentCheckForUpdate();
@@ -98,7 +105,8 @@ class TApplicationData {
 
   // The system's fixed HTTP proxy, reduced to one host and port. Never throws.
   void GetSystemProxy(bool& found, std::string& host, std::int32_t& port) const;
-  // Gives client the system proxy when there is one; otherwise leaves it as it is.
+  // Gives client the system proxy when there is one, with the credentials the
+  // run has for it; otherwise leaves it as it is.
   void ApplySystemProxy(HttpClient& client) const;
 
   // Work events of Downloader.
@@ -150,6 +158,7 @@ class TApplicationData {
   void OfferExistingFile();
 
   TApplicationSeams seams_;
+  ProxySignIn FProxySignIn;
   std::unique_ptr<RunLock> FRunLock;
   // The program's per-user folder and the firmware folder in it, held open
   // from the first GetFilesFolder; none when they could not be made.

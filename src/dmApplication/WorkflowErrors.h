@@ -19,5 +19,14 @@ TARNWELL_EXCEPTION(ENotEnoughDiskSpace, Exception);
 // that does not continue the one on disk: "The server's reply to the request
 // for the rest of the download does not continue the part on disk: <reason>."
 TARNWELL_EXCEPTION(EResumeMismatch, Exception);
+// The proxy asks for credentials and none are left to try: a silent run, or
+// three answers of the user's refused in a row.
+TARNWELL_EXCEPTION(EProxySignInRequired, Exception);
+// The user cancelled the question for the proxy's credentials; the check ends
+// there without a failure.
+TARNWELL_EXCEPTION(EProxySignInCancelled, Exception);
+
+inline constexpr const char* kProxySignInRequiredMessage =
+    "The proxy server asks for a user name and password. Run Tarnwell Updater once interactively to enter them.";
 
 }  // namespace tarnwell

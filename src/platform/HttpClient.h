@@ -8,8 +8,53 @@
 #include <string>
 
 #include "platform/ByteSink.h"
+#include "utils/Exception.h"
+#include "utils/Secret.h"
 
 namespace tarnwell {
+
+// The failures that callers tell apart: a status that fails the request, and a
+// proxy that asks for credentials. The transport's others
+// (platform/http/HttpErrors.h) derive from EIdException too.
+TARNWELL_EXCEPTION(EIdException, Exception);
+TARNWELL_EXCEPTION(EIdReplyRFCError, EIdException);
+
+// A reply whose status fails the request. Message() is the status line as
+// received, without its line end.
+class EIdHTTPProtocolException : public EIdReplyRFCError {
+ public:
+  EIdHTTPProtocolException(int errorCode, std::string statusLine, std::string errorMessage)
+      : EIdReplyRFCError(std::move(statusLine)), errorCode_(errorCode), errorMessage_(std::move(errorMessage)) {}
+
+  std::vector<std::string_view> ClassNames() const override {
+    auto names = EIdReplyRFCError::ClassNames();
+    names.insert(names.begin(), "EIdHTTPProtocolException");
+    return names;
+  }
+
+  int ErrorCode() const noexcept { return errorCode_; }
+  // The body of the error reply, as text.
+  const std::string& ErrorMessage() const noexcept { return errorMessage_; }
+
+ private:
+  int errorCode_;
+  std::string errorMessage_;
+};
+
+// The proxy wants credentials other than those the request offered (or any
+// at all): its 407, or a 401 repeating the 407's challenges. Message() is the
+// status line, as for any status; for the tunnel to an https host, whose
+// reply libcurl keeps, the standard one.
+class EIdProxyAuthenticationRequired : public EIdHTTPProtocolException {
+ public:
+  using EIdHTTPProtocolException::EIdHTTPProtocolException;
+
+  std::vector<std::string_view> ClassNames() const override {
+    auto names = EIdHTTPProtocolException::ClassNames();
+    names.insert(names.begin(), "EIdProxyAuthenticationRequired");
+    return names;
+  }
+};
 
 enum class TWorkMode { wmRead, wmWrite };
 
@@ -18,8 +63,16 @@ enum class TWorkMode { wmRead, wmWrite };
 inline constexpr std::size_t kMaxTextReply = 65536;
 
 struct HttpProxyParams {
+  HttpProxyParams() = default;
+  HttpProxyParams(std::string server, std::int32_t port) : ProxyServer(std::move(server)), ProxyPort(port) {}
+
   std::string ProxyServer;  // empty: connect directly
   std::int32_t ProxyPort = 0;
+  // Answer to a proxy that asks who the user is. Without a user name only the
+  // signed-in user's own credentials are offered, where the system has a way
+  // to (Kerberos, or Windows' sign-on).
+  std::string ProxyUsername;
+  Secret ProxyPassword;
 };
 
 // Asks a stream GET for the rest of a file: "Range: bytes=<from>-", and with
@@ -96,6 +149,9 @@ class HttpClient {
   // Stream form: writes the body into sink. Returns normally after Disconnect
   // from inside OnWork or OnTick; throws on every other failure, a body that
   // ends before its framing says it is complete included.
+  // Both forms: a proxy that still asks for credentials after those in
+  // ProxyParams (407) fails the request with EIdProxyAuthenticationRequired,
+  // raising no work events and writing nothing into sink.
   virtual void Get(const std::string& url, ByteSink& sink) = 0;
   // Closes the connection at once; may be called from inside OnWork.
   virtual void Disconnect() = 0;

@@ -4,6 +4,7 @@
 
 #include "RegAdd.h"
 #include "WorkflowDoubles.h"
+#include "platform/win32/WinHttpAutoProxy.h"
 #include "platform/win32/WinInetProxySource.h"
 
 namespace tarnwell::test {
@@ -16,7 +17,15 @@ void SetProxy(bool enabled, const std::string& list) {
   Reg({"add", kSettings, "/v", "ProxyServer", "/t", "REG_SZ", "/d", list, "/f"});
 }
 
+// No automatic configuration, whatever an earlier test of the prefix left:
+// the connection settings' flags say "direct" alone.
+void SetNoAutomaticConfiguration() {
+  Reg({"add", std::string(kSettings) + "\\Connections", "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d",
+       "460000000000000001000000000000000000000000000000", "/f"});
+}
+
 TEST(WinInetProxySource, GivesTheSettingInForceAtEachQuery) {
+  SetNoAutomaticConfiguration();
   struct Case {
     bool enabled;
     const char* list;
@@ -32,10 +41,10 @@ TEST(WinInetProxySource, GivesTheSettingInForceAtEachQuery) {
       {false, "", INTERNET_OPEN_TYPE_DIRECT, "", 0},
   };
   WorkflowRig rig;
-  const WinInetProxySource source;
-  auto app = std::make_unique<TApplicationData>(TApplicationSeams{rig.dialogs, rig.http, rig.shell, source,
-                                                                  rig.registry, rig.clock, rig.pump, rig.serviceUrl,
-                                                                  "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
+  const WinInetProxySource source("http://127.0.0.1/downloads/getfile.aspx?md5=");
+  auto app = std::make_unique<TApplicationData>(
+      TApplicationSeams{rig.dialogs, rig.http, rig.shell, source, rig.registry, rig.clock, rig.pump, rig.proxyPrompt,
+                        rig.proxyStore, rig.serviceUrl, "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.enabled ? "enabled " : "disabled ") + c.list);
     SetProxy(c.enabled, c.list);
@@ -51,6 +60,18 @@ TEST(WinInetProxySource, GivesTheSettingInForceAtEachQuery) {
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(port, c.port);
   }
+}
+
+// A script's answer may name several proxies to try in turn; the parse takes one.
+TEST(WinHttpAutoProxy, TakesTheFirstProxyOfTheScriptsList) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"gateway:8080", "gateway:8080"},
+      {"gateway:8080;backup:3128", "gateway:8080"},
+      {"  gateway:8080 backup:3128", "gateway:8080"},
+      {";gateway:8080", "gateway:8080"},
+      {"", ""},
+  };
+  for (const auto& [list, first] : cases) EXPECT_EQ(FirstProxyOfList(list), first) << list;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // outlives the program (it should have been ended when the program gave up
 // on it) leaves the file outlived-the-program beside itself.
 //
-//   silent-handler.exe PROGRAM_HANDLE REQUEST_HANDLE REPLY_HANDLE
+//   silent-handler.exe PROGRAM_HANDLE REQUEST_HANDLE REPLY_HANDLE PROGRAM_COMMAND_LINE
 
 #include <windows.h>
 
@@ -48,7 +48,7 @@ std::filesystem::path OwnFolder() {
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
-  if (argc != 4) return 2;
+  if (argc < 4) return 2;
   const HANDLE program = HandleArgument(argv[1]);
 #ifdef TARNWELL_ANSWER_RECEIVED
   if (!TakeRequest(HandleArgument(argv[2]), HandleArgument(argv[3]))) return 2;

@@ -22,6 +22,7 @@
 #include "crashhandler/desktop/ScrShotForm.h"
 #include "crashhandler/desktop/SendProgressBox.h"
 #include "dmApplication/DialogDesigns.h"
+#include "platform/qt/ProxySignInDialog.h"
 #include "platform/qt/QtTaskDialog.h"
 
 namespace tarnwell {
@@ -81,6 +82,9 @@ int Show(const std::string& name) {
     screenshot.fill(Qt::darkCyan);
     ScrShotForm form(assistant, screenshot);
     form.exec();
+  } else if (name == "proxy-sign-in") {
+    ProxySignInDialog dialog({{"gateway.corp.example", 3128}, "", false, false});
+    dialog.exec();
   } else {
     std::cerr << "no dialog " << name << '\n';
     return 2;

@@ -174,6 +174,23 @@ label | Situation during which the error occurred: |  |  |
 EOF
 }
 
+# The proxy's question: its text as the dialog's description, each field by
+# its label, the password's as a password, with no value to read out.
+case_screen_reader_proxy_sign_in() {
+  heard_then_escape proxy-sign-in 'Tarnwell Updater' <<'EOF'
+dialog | Tarnwell Updater | The proxy server gateway.corp.example:3128 asks for a user name and password. |  | 
+label | Proxy server sign-in |  |  | 
+label | The proxy server gateway.corp.example:3128 asks for a user name and password. |  |  | 
+text | User name: |  | focused | 
+password text | Password: |  |  | 
+check box | Remember |  |  | 
+label | User name: |  |  | 
+label | Password: |  |  | 
+push button | OK |  | default disabled | 
+push button | Cancel |  |  | 
+EOF
+}
+
 case_screen_reader_screenshot_form() {
   heard_then_escape screenshot-form 'Send Assistant' <<'EOF'
 dialog | Send Assistant |  |  | 

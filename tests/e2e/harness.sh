@@ -43,6 +43,8 @@ E2E_EXTRA_ENV=()
 # that a case about a failure does not wait 30 s for it; empty for the
 # standard 2 s, in the cases about the waits themselves.
 E2E_RETRY_WAIT_MS=100
+# Commands the case's end runs first, whichever way it ends.
+E2E_AT_EXIT=()
 
 fail() {
   echo "FAIL [$E2E_NAME]: $*" >&2
@@ -104,8 +106,9 @@ e2e_pass() {
 }
 
 e2e_cleanup() {
-  local status=$?
+  local status=$? command
   [ -z "$E2E_PROGRAM_PID" ] || stop_pid "$E2E_PROGRAM_PID"
+  for command in "${E2E_AT_EXIT[@]}"; do "$command" || true; done
   stop_private_programs
   local helper
   for helper in "${E2E_HELPER_PIDS[@]}"; do stop_pid "$helper"; done
@@ -297,6 +300,80 @@ time.sleep(600)' "$E2E_WORK/nameless.ready" &
     sleep 0.1
   done
   [ -z "$(cat "/proc/$NAMELESS_PID/comm")" ] || fail "the process kept its name: $(cat "/proc/$NAMELESS_PID/comm")"
+}
+
+# start_proxy [asking]: tinyproxy on loopback, on PROXY_PORT, as the Linux
+# program's http_proxy; asking: it asks every request for the test account
+# (TARNWELL_TEST_PROXY_USER and _PASSWORD, Basic). Its log is
+# $E2E_WORK/tinyproxy.log.
+start_proxy() {
+  local attempt port pid deadline account=""
+  [ "${1:-}" != asking ] || account="BasicAuth $TARNWELL_TEST_PROXY_USER $TARNWELL_TEST_PROXY_PASSWORD"
+  for attempt in 1 2 3 4 5; do
+    port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    printf '%s\n' "Port $port" "Listen 127.0.0.1" "Allow 127.0.0.1" "Timeout 30" "LogLevel Info" \
+      "LogFile \"$E2E_WORK/tinyproxy.log\"" "$account" >"$E2E_WORK/tinyproxy.conf"
+    tinyproxy -d -c "$E2E_WORK/tinyproxy.conf" >"$E2E_WORK/tinyproxy.out" 2>&1 &
+    pid=$!
+    E2E_HELPER_PIDS+=("$pid")
+    deadline=$((SECONDS + 10))
+    while running "$pid" && ((SECONDS < deadline)); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        PROXY_PORT=$port
+        E2E_EXTRA_ENV+=("http_proxy=http://127.0.0.1:$port/")
+        note "proxy${1:+ ($1)} on 127.0.0.1:$port"
+        return
+      fi
+      sleep 0.1
+    done
+    stop_pid "$pid"
+  done
+  fail "tinyproxy did not start: $(cat "$E2E_WORK/tinyproxy.out")"
+}
+
+# expect_proxied PATH_REGEX: the proxy passed on a request for that path.
+expect_proxied() {
+  grep -qE "GET http://127\.0\.0\.1:[0-9]+$1" "$E2E_WORK/tinyproxy.log" ||
+    fail "no request for $1 went through the proxy"
+}
+
+# type_text WINDOW TEXT: types TEXT into the focused field of WINDOW.
+type_text() {
+  DISPLAY=$E2E_DISPLAY timeout 10 xdotool windowfocus --sync "$1" || fail "could not focus window $1"
+  DISPLAY=$E2E_DISPLAY timeout 20 xdotool type --delay 30 "$2" || fail "could not type into window $1"
+}
+
+# answer_sign_in WINDOW: the proxy's question answered with the test account,
+# field by field as a user would (name, Tab, password, Tab, Remember), then Return.
+answer_sign_in() {
+  type_text "$1" "$TARNWELL_TEST_PROXY_USER"
+  press "$1" Tab
+  type_text "$1" "$TARNWELL_TEST_PROXY_PASSWORD"
+  press "$1" Tab
+  press "$1" space
+  press "$1" Return
+}
+
+# expect_silent_run_asks_nothing DIGESTS: a silent run, with nothing newer,
+# shows no window and ends with 0, the queries so far being DIGESTS; no
+# password shows anywhere.
+expect_silent_run_asks_nothing() {
+  watch_windows
+  run_updater /silentcheck
+  expect_exit 0
+  [ "$(mapped_window_count)" = 0 ] || fail "the silent run showed a window"
+  expect_query_for "$1"
+  expect_no_password_shown
+}
+
+# expect_no_password_shown: neither test password in the program's output or
+# its bug report.
+expect_no_password_shown() {
+  local password
+  for password in "$TARNWELL_TEST_PROXY_PASSWORD" "$TARNWELL_TEST_PROXY_WRONG_PASSWORD"; do
+    ! grep -qF -- "$password" "$E2E_WORK/program.out" "$E2E_WORK/program.err" "$BUG_REPORT" 2>/dev/null ||
+      fail "a password was shown or reported"
+  done
 }
 
 # stub_requests: how many requests the stub service has seen.
@@ -533,15 +610,22 @@ start_smtp_test_server() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
     -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 -keyout "$E2E_WORK/smtp/key.pem" -out "$E2E_WORK/smtp/cert.pem" \
     >/dev/null 2>&1 || fail "openssl could not make the test certificate"
-  SMTP_PORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$E2E_SUPPORT_DIR/smtp_server.py" starttls \
-    "$SMTP_PORT" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
-  E2E_SMTP_PID=$!
-  until [ -e "$E2E_WORK/smtp/out/ready" ]; do
-    running "$E2E_SMTP_PID" || fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
-    ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
-    sleep 0.1
+  # The port is free when chosen, and another test may take it before the
+  # server binds it: then the server ends, and another port is tried.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    SMTP_PORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$E2E_SUPPORT_DIR/smtp_server.py" starttls \
+      "$SMTP_PORT" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
+    E2E_SMTP_PID=$!
+    until [ -e "$E2E_WORK/smtp/out/ready" ] || ! running "$E2E_SMTP_PID"; do
+      ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
+      sleep 0.1
+    done
+    [ -e "$E2E_WORK/smtp/out/ready" ] && return
+    wait "$E2E_SMTP_PID" 2>/dev/null || true
   done
+  fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
 }
 
 # smtp_test_config CA_FILE: a crash mail configuration for that server.

@@ -34,6 +34,10 @@ from launch_record import settled_launches  # noqa: E402
 NEW_NAME = "dolvin-firmware-1.0.bin"
 OLD_NAME = "dolvin-firmware-0.9.bin"
 NEW_SIZE = 2 * 1024 * 1024
+# The account of the proxy that asks, from the build (tests/CMakeLists.txt).
+PROXY_USER = os.environ.get("TARNWELL_TEST_PROXY_USER", "")
+PROXY_PASSWORD = os.environ.get("TARNWELL_TEST_PROXY_PASSWORD", "")
+PROXY_WRONG_PASSWORD = os.environ.get("TARNWELL_TEST_PROXY_WRONG_PASSWORD", "")
 # Waits on the program are longer by this factor in a slower (sanitizer) build.
 DEADLINE_S = 60 * int(os.environ.get("E2E_TIME_SCALE", "1"))
 
@@ -149,13 +153,14 @@ class Case:
         self.terminals = []
         self.extra_env = {}
         self.smtp = None
+        self.proxy = None
 
     def close(self):
         for t in self.terminals:
             t.close()
         if self.service:
             subprocess.run(["bash", SERVICE_TOOL, "stop", self.service], capture_output=True)
-        for p in (self.stub, self.smtp):
+        for p in (self.stub, self.smtp, self.proxy):
             if p:
                 p.kill()
                 p.wait()
@@ -228,6 +233,43 @@ class Case:
         os.chmod(config, 0o600)
         self.extra_env["TARNWELL_CRASH_MAIL_CONFIG"] = config
         return os.path.join(smtp, "out")
+
+    def start_asking_proxy(self):
+        """tinyproxy on loopback asking every request for the test account
+        (Basic), as the program's proxy; returns its log's path."""
+        log = os.path.join(self.work, "tinyproxy.log")
+        for _ in range(5):
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                port = probe.getsockname()[1]
+            conf = os.path.join(self.work, "tinyproxy.conf")
+            with open(conf, "w") as f:
+                f.write("Port %d\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nLogLevel Info\nLogFile \"%s\"\n"
+                        "BasicAuth %s %s\n" % (port, log, PROXY_USER, PROXY_PASSWORD))
+            proxy = subprocess.Popen(["tinyproxy", "-d", "-c", conf], start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + DEADLINE_S
+            while proxy.poll() is None and time.monotonic() < deadline:
+                with socket.socket() as s:
+                    if s.connect_ex(("127.0.0.1", port)) == 0:
+                        self.proxy = proxy
+                        self.extra_env["http_proxy"] = "http://127.0.0.1:%d/" % port
+                        return log
+                time.sleep(0.1)
+            proxy.kill()
+            proxy.wait()
+        raise Failure("tinyproxy did not start")
+
+    def expect_no_password_shown(self, *texts):
+        """Neither test password in what the program showed or left in its bug report."""
+        shown = list(texts)
+        report = os.path.join(os.path.dirname(self.program), "bugreport.txt")
+        if os.path.exists(report):
+            with open(report, errors="replace") as f:
+                shown.append(f.read())
+        for text in shown:
+            for password in (PROXY_PASSWORD, PROXY_WRONG_PASSWORD):
+                check(password not in text, "a password was shown or reported")
 
     def install_program(self):
         """The program and its crash handler in a folder of their own, which keeps the bug report file."""
@@ -606,6 +648,83 @@ def case_hostile_texts_are_written_out(c):
         else:
             check(shown in run.stderr, "%s: stderr does not show %r: %r" % (what, shown, run.stderr))
         c.stop_stub_service()
+
+
+SIGN_IN_REQUIRED = ("The proxy server asks for a user name and password. "
+                    "Run Tarnwell Updater once interactively to enter them.")
+
+
+def answer_proxy(t, user, password, refused=False, shown_user=""):
+    """Answers the proxy's question: after a refusal it says so and shows the
+    name asked for last, which Enter (user "") keeps; Remember is left No."""
+    t.expect_next("Proxy server sign-in\r\n")
+    if refused:
+        t.expect_next("It did not accept the last")  # the line may wrap after it
+    t.expect_next("User name [%s]: " % shown_user if shown_user else "User name: ")
+    t.send(user + "\r")
+    t.expect_next("Password (not shown): ")
+    t.send(password + "\r")
+    t.expect_next("Remember them? Yes/No (Enter = No): ")
+    t.send("\r")
+
+
+def case_proxy_sign_in_in_a_terminal(c):
+    # A wrong password, asked again with the name kept, then the right one:
+    # the download completes through the proxy.
+    c.setup_newer_available()
+    log = c.start_asking_proxy()
+    t = c.in_terminal()
+    answer_proxy(t, PROXY_USER, PROXY_WRONG_PASSWORD)
+    check("did not accept" not in t.text(), "refused before anything was sent:\n" + t.text())
+    answer_proxy(t, "", PROXY_PASSWORD, refused=True, shown_user=PROXY_USER)
+    check(t.wait() == 0, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    c.expect_only_new_file_launched()
+    with open(log) as f:
+        proxied = f.read()
+    check(re.search(r"GET http://127\.0\.0\.1:\d+/files/%s" % re.escape(NEW_NAME), proxied),
+          "the download did not go through the proxy")
+    c.expect_no_password_shown(t.text())
+
+
+def case_proxy_three_refusals_end_the_run(c):
+    c.setup_newer_available()
+    c.start_asking_proxy()
+    c.install_program()
+    before = c.folder_state()
+    t = c.in_terminal()
+    answer_proxy(t, PROXY_USER, PROXY_WRONG_PASSWORD)
+    for _ in range(2):
+        answer_proxy(t, "", PROXY_WRONG_PASSWORD, refused=True, shown_user=PROXY_USER)
+    # The box's text is broken at the terminal's width; the report has it whole.
+    t.expect_next("tarnwell-updater\r\nThe proxy server asks for a user name and password. Run Tarnwell Updater once")
+    check(t.text().count("Password (not shown): ") == 3, "not asked exactly three times:\n" + t.text())
+    t.expect_next("Your choice (1-6, Enter = 4): ")
+    t.send("6")
+    check(t.wait() == 1, "exit code %s:\n%s" % (t.process.returncode, t.text()))
+    check(c.folder_state() == before, "the folder changed: %s" % c.folder_state())
+    check(c.launches() == [], "launched: %s" % c.launches())
+    report = os.path.join(os.path.dirname(c.program), "bugreport.txt")
+    with open(report) as f:
+        text = f.read()
+    check(re.search(r"^exception class *: EProxySignInRequired$", text, re.M), "the report has another class")
+    check(re.search(r"^exception message *: %s$" % re.escape(SIGN_IN_REQUIRED), text, re.M), "the report's message")
+    c.expect_no_password_shown(t.text())
+
+
+def case_proxy_silent_run_never_asks(c):
+    # Nothing remembered (no secret store at all) and nobody to ask: the
+    # message, and no question.
+    c.setup_newer_available()
+    c.start_asking_proxy()
+    c.install_program()
+    before = c.folder_state()
+    run = c.unattended("/silentcheck")
+    check(run.returncode == 1, "exit code %s, stderr %r" % (run.returncode, run.stderr))
+    check("tarnwell-updater: %s\n" % SIGN_IN_REQUIRED in run.stderr, "stderr %r" % run.stderr)
+    check("User name" not in run.stdout + run.stderr, "asked with nobody to answer")
+    check(c.folder_state() == before, "the folder changed: %s" % c.folder_state())
+    check(c.queries() == [], "a query passed the proxy: %s" % c.queries())
+    c.expect_no_password_shown(run.stdout, run.stderr)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -441,6 +441,28 @@ case_headless_failure_to_stderr() {
   expect_report_item "exception class" EIdHTTPProtocolException
 }
 
+# A proxy that asks who the user is: the desktop's question answered by
+# keystrokes with Remember, and the download through the proxy. The answer is
+# kept in the desktop's secret store (a private gnome-keyring, from
+# with-private-keyring.sh), where the next, silent run finds it and asks nothing.
+case_proxy_sign_in_remembered() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus with a secret store: run under with-private-keyring.sh"
+  E2E_EXTRA_ENV+=("DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS")
+  setup_newer_available
+  start_proxy asking
+  local old_md5 window
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  sleep 0.5
+  screenshot "$window" proxy-sign-in
+  answer_sign_in "$window"
+  expect_exit 0
+  expect_only_new_file_launched
+  expect_proxied "/files/$NEW_NAME"
+  expect_silent_run_asks_nothing "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+}
+
 # report_summaries: per report in the bug report file, a line of its class,
 # the first line of its message, its count and the first frame of its
 # failing thread, separated by tabs.

@@ -23,6 +23,7 @@
 #include "crashhandler/desktop/ScrShotForm.h"
 #include "crashhandler/desktop/SendProgressBox.h"
 #include "dmApplication/DialogDesigns.h"
+#include "platform/qt/ProxySignInDialog.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTaskDialog.h"
 
@@ -160,6 +161,13 @@ std::unique_ptr<Subject> MakeSubject(const QString& name) {
                         QStringLiteral("A problem occurred sending the bug report."));
     }
     return subject;
+  }
+  if (name == "proxy sign-in") {
+    return std::make_unique<ExecSubject<ProxySignInDialog>>(
+        [](const ProxySignInDialog& dialog) {
+          return dialog.result() == QDialog::Accepted ? QStringLiteral("Accepted") : QStringLiteral("Rejected");
+        },
+        ProxyCredentialsRequest{{"gateway.corp.example", 3128}, "", false, false});
   }
   if (name == "wait box") return std::make_unique<WaitBoxSubject>();
   if (name == "send progress") return std::make_unique<SendProgressSubject>();
@@ -306,6 +314,15 @@ class EveryDialogTest : public QObject {
     row("simple box", "Alt+O", "pressed &OK; closed");
     row("simple box", "Escape", "pressed &OK; closed");
     row("failure box", "Return", "pressed OK; closed");
+    // The focus starts on the user name; OK waits for one.
+    row("proxy sign-in", "Return", "open, focus userName");
+    row("proxy sign-in", "\"ada\" Tab \"pass\" Return", "pressed okButton; closed, Accepted");
+    row("proxy sign-in", "\"ada\" Tab Tab Space", "pressed remember; open, focus remember");
+    row("proxy sign-in", "\"ada\" Alt+R", "pressed remember; open, focus remember");
+    row("proxy sign-in", "Alt+P", "open, focus password");
+    row("proxy sign-in", "Alt+P Alt+U", "open, focus userName");
+    row("proxy sign-in", "Tab Tab Tab Return", "pressed cancelButton; closed, Rejected");
+    row("proxy sign-in", "Escape", "closed, Rejected");
     row("wait box", "Escape", "open, focus none");
     row("send progress", "Escape", "open, focus none");
     // The focus starts on the name; Continue waits for an address.
@@ -377,7 +394,8 @@ class EveryDialogTest : public QObject {
     for (const char* dialog : {"download", "exists", "silent", "running", "full box", "simple box", "failure box"}) {
       QTest::newRow(dialog) << dialog << 1;
     }
-    for (const char* dialog : {"wait box", "send progress", "contact form", "details form", "screenshot form"}) {
+    for (const char* dialog :
+         {"wait box", "send progress", "contact form", "details form", "screenshot form", "proxy sign-in"}) {
       QTest::newRow(dialog) << dialog << 0;
     }
   }

@@ -29,7 +29,8 @@ prefix_folders() {
 start_program() {
   local record_win="Z:${LAUNCH_RECORD//\//\\}"
   env DISPLAY="$E2E_DISPLAY" TARNWELL_UPDATE_SERVICE="$SERVICE_URL" TARNWELL_LAUNCH_RECORD="$record_win" \
-    ${E2E_RETRY_WAIT_MS:+TARNWELL_RETRY_WAIT_MS=$E2E_RETRY_WAIT_MS} wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
+    ${E2E_RETRY_WAIT_MS:+TARNWELL_RETRY_WAIT_MS=$E2E_RETRY_WAIT_MS} "${E2E_EXTRA_ENV[@]}" \
+    wine "$E2E_PROGRAM" "$@" </dev/null >"$E2E_WORK/program.out" 2>"$E2E_WORK/program.err" &
   E2E_PROGRAM_PID=$!
 }
 
@@ -37,7 +38,7 @@ start_program() {
 # session (the program then reports "Cannot create the dialog window" and
 # ends at once). That is wine's, not the program's: start it once more.
 run_updater() {
-  local report=${PROGRAM_BUG_REPORT:-$E2E_WORK/bin/bugreport.txt} deadline
+  local report=${PROGRAM_BUG_REPORT:-$(dirname "$E2E_PROGRAM")/bugreport.txt} deadline
   start_program "$@"
   deadline=$((SECONDS + 10))
   while running "$E2E_PROGRAM_PID" && ((SECONDS < deadline)); do
@@ -416,6 +417,8 @@ private_copy_with() {
   fi
   E2E_PROGRAM=$E2E_WORK/bin/TarnwellUpdater.exe
   REPORT=$E2E_WORK/bin/bugreport.txt
+  # Kept with the logs of a failed case.
+  BUG_REPORT=$REPORT
 }
 
 # The handler's box is titled with the program's file name.
@@ -478,15 +481,83 @@ case_crash_service_error_reported() {
   REPORT=$E2E_WORK/named-report.txt failing_frames | head -n1 |
     grep -qE '  TarnwellUpdater\.exe\+0x[0-9a-f]+  CurlHttpClient\.cpp:[0-9]+  tarnwell::CurlHttpClient::Fetch\(' ||
     fail "symbolize-report did not name the first frame: $(REPORT=$E2E_WORK/named-report.txt failing_frames | head -n2)"
-  press "$box" Return
+  expect_full_box "HTTP/1.1 500 Internal Server Error"
+  expect_report_shown_by_show_button "$box"
+  screenshot "$box" crash-box-report
+  # Esc is Continue, which after an exception ends the run as Close does.
+  press "$box" Escape
   expect_exit 1
-  # The same failure in the next run is merged into the first report.
+  # The same failure in the next run is merged into the first report; the
+  # program ending meanwhile takes the box and its handler with it.
   run_updater
   box=$(find_window "$HANDLER_BOX_TITLE")
-  press "$box" Return
-  expect_exit 1
   report_item count 2
   [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the repeated failure was not merged: $(grep -E '^(date/time|count)' "$REPORT")"
+  expect_box_gone_with_the_program
+}
+
+# inspect_box TITLE: the box's controls as inspect-window.exe reads them
+# from outside: a window line, then a line per control in Tab order.
+inspect_box() {
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_INSPECT_WINDOW_EXE" "$1" 2>>"$E2E_WORK/inspect.err" | tr -d '\r' | tee "$E2E_WORK/box-controls.txt"
+}
+
+control_field() { # control_field CONTROLS CLASS FIELD: that field of each control of the class
+  awk -F'\t' -v class="$2" -v field="$3" '$1 == class {print $field}' <<<"$1"
+}
+
+# The buttons of a box lie in one row, left to right without overlap, inside the window.
+expect_buttons_in_a_row() {
+  awk -F'\t' '$1 == "window" {split($3, size, " "); width = size[1]; next}
+    $1 == "Button" {split($3, at, " "); if (at[1] < right || at[1] + at[3] > width) bad = 1; right = at[1] + at[3]}
+    END {exit bad}' <<<"$1" || fail "the buttons overlap or leave the window: $1"
+}
+
+readonly FULL_BOX_BUTTONS="Mail Bug Report|Save Bug Report|Show Bug Report|Continue Application|Restart Application|Close Application"
+
+# expect_full_box MESSAGE: the handler's box on screen is the full box: the
+# message, the six buttons in their order, "Continue Application" the
+# default button with the focus, and the report there but hidden.
+expect_full_box() {
+  local controls
+  controls=$(inspect_box TarnwellUpdater) || fail "the box could not be read: $(cat "$E2E_WORK/inspect.err")"
+  [ "$(control_field "$controls" Button 2 | paste -sd'|')" = "$FULL_BOX_BUTTONS" ] ||
+    fail "not the full box's buttons: $controls"
+  [ "$(control_field "$controls" Static 2)" = "$1" ] || fail "the box does not say \"$1\": $controls"
+  [ "$(awk -F'\t' '$1 == "Button" && $4 ~ /default/ && $4 ~ /focus/ {print $2}' <<<"$controls")" = "Continue Application" ] ||
+    fail "Continue Application is not the focused default button: $controls"
+  [ "$(control_field "$controls" Edit 4)" = hidden ] || fail "the report is not hidden at first: $controls"
+  expect_buttons_in_a_row "$controls"
+}
+
+# Shift+Tab from Continue reaches "Show Bug Report"; it opens the report,
+# the one the bug report file keeps, below the buttons in a taller box.
+expect_report_shown_by_show_button() {
+  local before after height_before
+  before=$(inspect_box TarnwellUpdater)
+  press "$1" shift+Tab
+  press "$1" space
+  after=$(inspect_box TarnwellUpdater)
+  [ "$(control_field "$after" Edit 4)" = visible ] || fail "Show Bug Report did not show the report: $after"
+  [ "$(control_field "$after" Edit 2)" = "$(head -n1 "$REPORT" | tr -d '\r')" ] ||
+    fail "the box shows another report: $(control_field "$after" Edit 2)"
+  height_before=$(awk -F'\t' '$1 == "window" {split($3, s, " "); print s[2]}' <<<"$before")
+  (($(awk -F'\t' '$1 == "window" {split($3, s, " "); print s[2]}' <<<"$after") > height_before + 200)) ||
+    fail "the box did not grow to show the report: $before / $after"
+  expect_buttons_in_a_row "$after"
+}
+
+# The program killed while its handler's box waits: the box goes, and the handler ends.
+expect_box_gone_with_the_program() {
+  local handler deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  handler=$(pgrep -f 'tarnwell-crashhandler\.exe' | head -n1)
+  [ -n "$handler" ] || fail "no handler runs beside the program"
+  kill -KILL "$E2E_PROGRAM_PID"
+  wait_updater
+  while DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name "$HANDLER_BOX_TITLE" >/dev/null 2>&1 || running "$handler"; do
+    ((SECONDS < deadline)) || fail "the box stayed after the program ended"
+    sleep 0.2
+  done
 }
 
 # A refused connection: the transfer hands its failure back as an
@@ -561,15 +632,179 @@ terminate std::terminate               3          std::terminate was called
 FAULTS
 }
 
+# report_count: the count of the (one) report in the bug report file.
+report_count() {
+  sed -nE 's/^count *: ([0-9]+)\r?$/\1/p' "$REPORT" 2>/dev/null | tail -n1
+}
+
+# wait_for_report_count N: until the report's count is N, with the program still running.
+wait_for_report_count() {
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ "$(report_count)" = "$1" ]; do
+    running "$E2E_PROGRAM_PID" || fail "the program ended before the report's count was $1 (it is $(report_count))"
+    ((SECONDS < deadline)) || fail "the report's count did not reach $1: $(report_count)"
+    sleep 0.2
+  done
+}
+
+# A query that is never answered is a freeze (the time-out shortened). Each
+# way of continuing leaves the program running, and the freeze comes again,
+# merged into the one report with its count raised; then Close ends it.
+case_crash_freeze_continue_then_close() {
+  start_stub_service silent
+  private_copy_with handler
+  E2E_EXTRA_ENV=(TARNWELL_FREEZE_TIMEOUT_MS=1000)
+  local box count=1 key
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  screenshot "$box" freeze-box
+  report_item freeze "The application seems to be frozen."
+  failing_frames | grep -q 'tarnwell::TApplicationData::RequestUpdate' ||
+    fail "the frozen stack does not show the query: $(failing_frames)"
+  grep -qE '^thread [0-9]+ "freeze watch":$' "$REPORT" || fail "the freeze watch is not in the report"
+  expect_full_box "The application seems to be frozen."
+  # Return presses the focused Continue Application; Esc and Alt+F4 (the
+  # close box) count as Continue too.
+  for key in Return Escape alt+F4; do
+    note "continue by $key"
+    wait_for_report_count "$count"
+    box=$(find_window "$HANDLER_BOX_TITLE")
+    press "$box" "$key"
+    count=$((count + 1))
+  done
+  wait_for_report_count "$count"
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the repeated freezes were not merged: $(grep -E '^(date/time|count)' "$REPORT")"
+  # Continue Application is focused; Tab Tab reaches Close Application.
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  press "$box" Tab
+  press "$box" Tab
+  press "$box" space
+  expect_exit 1
+}
+
+# Restart after an exception: the failed run ends non-zero and the program
+# starts anew with the same command line, quoted argument included (wine
+# shows a program's arguments as its Linux process's).
+case_crash_restart_same_command_line() {
+  start_stub_service 500
+  private_copy_with handler
+  local box restarted=""
+  run_updater /SilentCheck "two  words"
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  report_item "exception class" EIdHTTPProtocolException
+  press "$box" Tab
+  press "$box" space
+  expect_exit 1
+  wait_for_stub_requests 2
+  # The program's own process, not its handler's, whose command line names it too.
+  restarted=$(pgrep -f "^[^ ]*$(basename "$E2E_WORK").bin.TarnwellUpdater\.exe" | head -n1)
+  [ -n "$restarted" ] || fail "no new run of the program"
+  # Wine pads the process's arguments with zero bytes.
+  [ "$(tr '\0' '\n' <"/proc/$restarted/cmdline" | tail -n +2 | grep -v '^$' | paste -sd'|')" = "/SilentCheck|two  words" ] ||
+    fail "the new run has another command line: $(tr '\0' '|' <"/proc/$restarted/cmdline")"
+  # The new run fails the same way; its box closes it.
+  E2E_PROGRAM_PID=$restarted
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  press "$box" Tab
+  press "$box" Tab
+  press "$box" space
+  wait_updater
+}
+
+# The full box's "Save Bug Report" (Shift+Tab twice from Continue) runs the
+# Save assistant and the system's save dialog over the box: the chosen file
+# and the bug report file hold the report with the assistant's output, and
+# the box is back as it opened, Continue focused.
+case_crash_box_save_with_assistant() {
+  start_stub_service 500
+  private_copy_with handler
+  local box dialog controls chosen=$E2E_WORK/home/saved-report.txt deadline
+  run_updater
+  box=$(find_window "$HANDLER_BOX_TITLE")
+  report_item count 1
+  press "$box" shift+Tab
+  press "$box" shift+Tab
+  press "$box" space
+  fill_assistant "Save Assistant"
+  dialog=$(find_window '^Save Bug Report$')
+  press "$dialog" ctrl+a
+  type_into "$dialog" "$(windows_path "$chosen")"
+  press "$dialog" Return
+  deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until [ -s "$chosen" ] && ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^Save Bug Report$' >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "the report was not saved to $chosen"
+    sleep 0.2
+  done
+  expect_report_with_assistant_output "$chosen"
+  expect_report_with_assistant_output "$REPORT"
+  [ "$(grep -c '^date/time' "$REPORT")" = 1 ] || fail "the bug report file holds a second copy"
+  controls=$(inspect_box TarnwellUpdater)
+  [ "$(awk -F'\t' '$1 == "Button" && $4 ~ /focus/ {print $2}' <<<"$controls")" = "Continue Application" ] ||
+    fail "the box is not back with Continue focused: $controls"
+  screenshot "$box" crash-box-after-save
+  press "$box" Escape
+  expect_exit 1
+}
+
+# (The stand-in program.) An EDBEditError gets the simple box of filter
+# group 1: the message, titled with the executable's name, its one button
+# "&OK" focused; no report is built or saved.
+case_crash_edit_error_simple_box() {
+  cp "$TARNWELL_CRASH_FIXTURE_EXE" "$E2E_WORK/bin/crash-fixture.exe"
+  cp "$(dirname "$BUILT_PROGRAM")/tarnwell-crashhandler.exe" "$E2E_WORK/bin/"
+  E2E_PROGRAM=$E2E_WORK/bin/crash-fixture.exe
+  REPORT=$E2E_WORK/bin/bugreport.txt
+  SERVICE_URL=""
+  local box controls
+  run_updater edit-error
+  box=$(find_window '^crash-fixture$')
+  screenshot "$box" simple-box
+  controls=$(inspect_box crash-fixture)
+  [ "$(control_field "$controls" Button 2)" = "&OK" ] || fail "not the simple box's one button: $controls"
+  [ "$(control_field "$controls" Button 4)" = "visible,default,focus" ] || fail "&OK is not focused: $controls"
+  [ "$(control_field "$controls" Static 2)" = "Field is read-only" ] || fail "the box does not say the message: $controls"
+  [ -z "$(control_field "$controls" Edit 2)" ] || fail "the simple box shows a report: $controls"
+  [ ! -e "$REPORT" ] || fail "a report was saved for filter group 1: $(head -n 12 "$REPORT")"
+  press "$box" Return
+  expect_exit 1
+  [ ! -e "$REPORT" ] || fail "a report was saved for filter group 1 after the box"
+}
+
+# "Please wait a moment..." comes only when building the report takes long:
+# the handler's wait box driven alone by wait-box-driver.exe, whose build
+# ends when the test says so, or at once.
+case_crash_wait_box_only_when_slow() {
+  local box controls driver
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_WAIT_BOX_DRIVER_EXE" slow 'Z:'"${E2E_WORK//\//\\}"'\built' >"$E2E_WORK/driver.out" 2>&1 &
+  driver=$!
+  E2E_HELPER_PIDS+=("$driver")
+  box=$(find_window '^Information$')
+  screenshot "$box" wait-box
+  controls=$(inspect_box Information)
+  [ "$(control_field "$controls" Static 2)" = "Please wait a moment..." ] || fail "not the wait box: $controls"
+  [ -z "$(control_field "$controls" Button 2)" ] || fail "the wait box has buttons: $controls"
+  : >"$E2E_WORK/built"
+  wait "$driver" || fail "the driver failed: $(cat "$E2E_WORK/driver.out")"
+  grep -q '^built' "$E2E_WORK/driver.out" || fail "the build did not come back: $(cat "$E2E_WORK/driver.out")"
+  ! DISPLAY=$E2E_DISPLAY xdotool search --onlyvisible --name '^Information$' >/dev/null || fail "the wait box stayed"
+  watch_windows
+  DISPLAY=$E2E_DISPLAY wine "$TARNWELL_WAIT_BOX_DRIVER_EXE" instant >"$E2E_WORK/driver.out" 2>&1 || fail "the driver failed: $(cat "$E2E_WORK/driver.out")"
+  grep -q '^built' "$E2E_WORK/driver.out" || fail "the build did not come back: $(cat "$E2E_WORK/driver.out")"
+  [ "$(mapped_window_count)" = 0 ] || fail "a window was shown for a build that took no time: $(grep -A2 MapNotify "$E2E_WORK/xev.log")"
+}
+
 # A handler that cannot be asked: one that ends at once (fault-thread.exe
-# refuses its arguments), one that never answers, and one that takes the
+# refuses its arguments), one that never answers, one that takes the
 # request and then hangs (the program gives up after its bound, with the
-# limits shortened, and ends the handler). The program reports by itself,
-# with its own minimal report and box.
+# limits shortened, and ends the handler), and one that hangs with every
+# thread of the program suspended (the program cannot end it then; the
+# handler's own limit resumes them and ends it). The program reports by
+# itself, with its own minimal report and box.
 case_crash_handler_unusable_minimal_report() {
   local stand_in window
   export TARNWELL_HANDLER_TIMEOUT_MS=3000
-  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE" "$TARNWELL_HANGING_HANDLER_EXE"; do
+  for stand_in in "$TARNWELL_FAULT_THREAD_EXE" "$TARNWELL_SILENT_HANDLER_EXE" "$TARNWELL_HANGING_HANDLER_EXE" \
+    "$TARNWELL_SUSPENDING_HANDLER_EXE"; do
     note "handler: $(basename "$stand_in")"
     start_stub_service 500
     private_copy_with "$stand_in"
@@ -738,6 +973,86 @@ case_report_routes_to_the_mail_program() {
 mailto mailto:support%40dolvin\.example\?subject=Bug%20Report%3A%20TarnwellUpdater&body=exception%20class%20%20%20%20%3A%20EIdHTTPProtocolException%0Acount%20%20%20%20%20%20%20%20%20%20%20%20%20%20%3A%201%0A
 mapi   mailto:support@dolvin\.example\?subject=Bug%20Report:%20TarnwellUpdater&cc=&bcc=&body=exception.*frame.*
 ROUTES
+}
+
+# The prefix's Internet settings, which every case after this one reads too:
+# a fixed proxy, or an automatic configuration script's address (the binary
+# DefaultConnectionSettings that the system's settings page writes: version,
+# counter, flags 5 = direct and script, then each text as a length and its bytes).
+readonly INTERNET_SETTINGS='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+# With the case's display: the program joins the session this starts, and a
+# session started without one cannot create its windows.
+prefix_reg() { DISPLAY=$E2E_DISPLAY wine reg "$@" >/dev/null 2>&1; }
+set_prefix_proxy() {
+  prefix_reg add "$INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 1 /f &&
+    prefix_reg add "$INTERNET_SETTINGS" /v ProxyServer /t REG_SZ /d "$1" /f ||
+    fail "could not set the prefix's proxy"
+}
+set_prefix_script() {
+  local url=$1 hex
+  hex=$(printf '46000000''00000000''05000000''00000000''00000000''%08x' "${#url}" |
+    sed -E 's/(..)(..)(..)(..)$/\4\3\2\1/')$(printf '%s' "$url" | od -An -tx1 | tr -d ' \n')'00000000'
+  prefix_reg add "$INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /t REG_BINARY /d "$hex" /f ||
+    fail "could not set the prefix's configuration script"
+}
+restore_prefix_settings() {
+  prefix_reg add "$INTERNET_SETTINGS" /v ProxyEnable /t REG_DWORD /d 0 /f || true
+  prefix_reg delete "$INTERNET_SETTINGS\\Connections" /v DefaultConnectionSettings /f || true
+}
+
+# A proxy that asks who the user is: the system's credential prompt (the
+# older one under wine, which lacks the newer), typed into with Remember; the
+# download through the proxy. The Credential Manager keeps the answer, and
+# the next, silent run asks nothing.
+case_proxy_sign_in_remembered() {
+  setup_newer_available
+  start_proxy asking
+  E2E_AT_EXIT+=(restore_prefix_settings)
+  set_prefix_proxy "127.0.0.1:$PROXY_PORT"
+  local old_md5 prompt
+  old_md5=$(md5_of "$FIRMWARE_DIR/$OLD_NAME")
+  run_updater
+  prompt=$(find_window '^Tarnwell Updater$')
+  sleep 1
+  screenshot "$prompt" proxy-credential-prompt
+  answer_sign_in "$prompt"
+  expect_exit 0
+  expect_only_new_file_launched
+  expect_proxied "/files/$NEW_NAME"
+  expect_silent_run_asks_nothing "$old_md5"$'\n'"$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"
+}
+
+# An automatic configuration script served on loopback, named by the prefix's
+# settings, sends the program through the proxy it names; the manual setting
+# is off.
+case_script_names_the_proxy() {
+  setup_newer_available
+  start_proxy
+  E2E_AT_EXIT+=(restore_prefix_settings)
+  mkdir "$E2E_WORK/script"
+  printf 'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%s; PROXY 127.0.0.1:1; DIRECT"; }\n' \
+    "$PROXY_PORT" >"$E2E_WORK/script/proxy.pac"
+  /usr/bin/python3 -c '
+import functools, http.server, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.HTTPServer(("127.0.0.1", 0), handler)
+with open(sys.argv[2], "w") as f:
+    f.write(str(server.server_port))
+server.serve_forever()' "$E2E_WORK/script" "$E2E_WORK/script.port" >"$E2E_WORK/script.log" 2>&1 &
+  E2E_HELPER_PIDS+=($!)
+  local deadline=$((SECONDS + 10))
+  until [ -s "$E2E_WORK/script.port" ]; do
+    ((SECONDS < deadline)) || fail "the script's server did not listen"
+    sleep 0.1
+  done
+  restore_prefix_settings
+  set_prefix_script "http://127.0.0.1:$(cat "$E2E_WORK/script.port")/proxy.pac"
+  run_updater
+  expect_exit 0
+  expect_only_new_file_launched
+  grep -q '"GET /proxy.pac' "$E2E_WORK/script.log" || fail "the script was never fetched: $(cat "$E2E_WORK/script.log")"
+  expect_proxied "/downloads/getfile.aspx"
+  expect_proxied "/files/$NEW_NAME"
 }
 
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }

@@ -4,7 +4,7 @@
 
 namespace tarnwell::test {
 
-TinyproxyServer::TinyproxyServer() {
+TinyproxyServer::TinyproxyServer(std::optional<Account> account) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreeLoopbackPort();
     const auto conf = dir_.Path() / "tinyproxy.conf";
@@ -19,7 +19,8 @@ TinyproxyServer::TinyproxyServer() {
                         (dir_.Path() / "tinyproxy.log").string() +
                         "\"\n"
                         "PidFile \"" +
-                        (dir_.Path() / "tinyproxy.pid").string() + "\"\n");
+                        (dir_.Path() / "tinyproxy.pid").string() + "\"\n" +
+                        (account ? "BasicAuth " + account->userName + " " + account->password + "\n" : ""));
     process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"tinyproxy", "-d", "-c", conf.string()},
                                               dir_.Path() / "tinyproxy.out");
     if (WaitUntilAccepting(port_, *process_)) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ChildProcess.h"
@@ -9,10 +10,16 @@
 namespace tarnwell::test {
 
 // tinyproxy on 127.0.0.1 and a free port, in the foreground, allowing only
-// loopback clients, with its configuration and log in a temp folder.
+// loopback clients, with its configuration and log in a temp folder. With an
+// account, it asks every request for that user name and password (Basic).
 class TinyproxyServer {
  public:
-  TinyproxyServer();
+  struct Account {
+    std::string userName;
+    std::string password;
+  };
+
+  explicit TinyproxyServer(std::optional<Account> account = std::nullopt);
   ~TinyproxyServer();
   TinyproxyServer(const TinyproxyServer&) = delete;
   TinyproxyServer& operator=(const TinyproxyServer&) = delete;

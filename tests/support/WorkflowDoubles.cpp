@@ -143,6 +143,46 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   return names;
 }
 
+std::optional<ProxyCredentialsAnswer> ScriptedProxyPrompt::Ask(const ProxyCredentialsRequest& request) {
+  questions.push_back(request);
+  if (answers.empty()) return std::nullopt;
+  std::optional<ProxyCredentialsAnswer> answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+void ScriptedProxyPrompt::TellNotRemembered(const ProxyServerKey& /*proxy*/, const std::string& reason) {
+  notices.push_back(reason);
+}
+
+ProxyCredentialsAnswer Answer(const std::string& userName, const std::string& password, bool remember) {
+  return {{userName, Secret(password)}, remember};
+}
+
+std::optional<ProxyCredentials> MemoryCredentialStore::Find(const ProxyServerKey& proxy, bool mayUnlock) {
+  calls.push_back("find");
+  callProxies.push_back(proxy.Text());
+  unlockAllowed.push_back(mayUnlock);
+  if (failing) throw ECredentialStoreError("the store is locked");
+  const auto found = entries.find(proxy.Text());
+  if (found == entries.end()) return std::nullopt;
+  return found->second;
+}
+
+void MemoryCredentialStore::Save(const ProxyServerKey& proxy, const ProxyCredentials& credentials) {
+  calls.push_back("save " + credentials.userName);
+  callProxies.push_back(proxy.Text());
+  if (failing) throw ECredentialStoreError("the store is locked");
+  entries[proxy.Text()] = credentials;
+}
+
+void MemoryCredentialStore::Forget(const ProxyServerKey& proxy) {
+  calls.push_back("forget");
+  callProxies.push_back(proxy.Text());
+  if (failing) throw ECredentialStoreError("the store is locked");
+  entries.erase(proxy.Text());
+}
+
 WorkflowRig::WorkflowRig() { SetShellFolder("Local AppData", temp.Path().string()); }
 
 void WorkflowRig::SetShellFolder(const std::string& valueName, const std::string& path) {
@@ -155,8 +195,8 @@ std::string WorkflowRig::FirmwareFolder() const {
 
 std::unique_ptr<TApplicationData> WorkflowRig::Make() {
   return std::make_unique<TApplicationData>(TApplicationSeams{dialogs, http, shell, proxy, registry, clock, pump,
-                                                              serviceUrl, "http://127.0.0.1/fw_downloads.aspx",
-                                                              std::nullopt});
+                                                              proxyPrompt, proxyStore, serviceUrl,
+                                                              "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
 }
 
 }  // namespace tarnwell::test

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/MessagePump.h"
+#include "platform/ProxyCredentials.h"
 #include "platform/ProxySource.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TaskDialog.h"
@@ -193,6 +194,37 @@ class FixedProxySource : public ProxySource {
   InternetProxyInfo setting;
 };
 
+// Answers the proxy's questions from a script, one answer per question; none
+// left (or none scripted) is the user's cancel. Records what was asked.
+class ScriptedProxyPrompt : public ProxyCredentialPrompt {
+ public:
+  std::optional<ProxyCredentialsAnswer> Ask(const ProxyCredentialsRequest& request) override;
+  void TellNotRemembered(const ProxyServerKey& proxy, const std::string& reason) override;
+
+  std::deque<std::optional<ProxyCredentialsAnswer>> answers;
+  std::vector<ProxyCredentialsRequest> questions;
+  std::vector<std::string> notices;
+};
+
+// An answer to the proxy's question.
+ProxyCredentialsAnswer Answer(const std::string& userName, const std::string& password, bool remember);
+
+// A secret store in memory, by "host:port"; every call fails while failing
+// is set. Records each call as "find", "save <user name>" or "forget", and
+// the proxy it was for.
+class MemoryCredentialStore : public ProxyCredentialStore {
+ public:
+  std::optional<ProxyCredentials> Find(const ProxyServerKey& proxy, bool mayUnlock) override;
+  void Save(const ProxyServerKey& proxy, const ProxyCredentials& credentials) override;
+  void Forget(const ProxyServerKey& proxy) override;
+
+  std::map<std::string, ProxyCredentials> entries;
+  std::vector<std::string> calls;
+  std::vector<std::string> callProxies;  // "host:port" of each call
+  std::vector<bool> unlockAllowed;       // of each find
+  bool failing = false;
+};
+
 // A fresh temporary folder, removed with its contents at the end.
 using tarnwell::test::ReadFile;
 using tarnwell::test::TempDir;
@@ -219,6 +251,8 @@ struct WorkflowRig {
   MemoryRegistry registry;
   FakeClock clock;
   FakePump pump;
+  ScriptedProxyPrompt proxyPrompt;
+  MemoryCredentialStore proxyStore;
   std::string serviceUrl = "http://127.0.0.1/downloads/getfile.aspx?md5=";
 };
 

@@ -15,8 +15,9 @@ namespace tarnwell {
 //     for a busy machine.
 //   ownLimit: the handler's own limit for the same stretch, shorter, because
 //     the program is stopped while its report is built and cannot end the
-//     wait then: a handler that gives up ends itself, which frees the program.
-//     The Windows handler keeps no such limit yet.
+//     wait then: a handler that gives up ends itself, which frees the program
+//     (on Windows it first resumes the program's threads, which the system
+//     would leave suspended).
 struct HandlerTimeLimits {
   std::chrono::milliseconds received{30000};
   std::chrono::milliseconds boxShown{90000};

@@ -29,6 +29,7 @@ struct Failure {
   std::string className;
   std::string message;
   std::vector<std::string> stack;  // module+offset, innermost first
+  bool freeze = false;
 };
 
 Failure Describe(std::exception_ptr failure) {
@@ -63,12 +64,21 @@ std::string UtcDateTime() {
 std::string Report(const Failure& failure) {
   namespace layout = reportlayout;
   std::string report = layout::HeaderLine(layout::kDateTime, UtcDateTime());
-  report += layout::HeaderLine(layout::kExceptionClass, failure.className);
-  report += layout::HeaderLine(layout::kExceptionMessage, failure.message);
+  if (failure.freeze) {
+    report += layout::HeaderLine(layout::kFreeze, crashsettings::FrozenMsg);
+  } else {
+    report += layout::HeaderLine(layout::kExceptionClass, failure.className);
+    report += layout::HeaderLine(layout::kExceptionMessage, failure.message);
+  }
   report += layout::HeaderLine(layout::kCount, "1");
-  // Repeats of a throw from the same place are merged, as on Linux.
-  if (!failure.stack.empty()) {
+  // Repeats of a throw from the same place are merged, as on Linux; so are
+  // repeated freezes, whose stack the program cannot see.
+  if (!failure.stack.empty() || failure.freeze) {
     report += layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(CallStackChecksums(failure.stack, {})));
+  }
+  if (failure.freeze) {
+    report.pop_back();
+    return report;
   }
   report += layout::SectionLine("throw stack");
   if (failure.stack.empty()) report += "  (not recorded)\n";
@@ -77,18 +87,34 @@ std::string Report(const Failure& failure) {
   return report;
 }
 
+void SaveAndTell(const Failure& failure, const std::string& text) noexcept {
+  try {
+    SaveBugReport(BugReportFolders(ProgramPath(), Win32RegistryView()), std::string(crashsettings::BugRepFile),
+                  Report(failure), crashsettings::BugRepFileSize);
+    ::MessageBoxW(nullptr, WideFromText(text).c_str(), L"Tarnwell Updater", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  } catch (...) {
+    // Nothing more can be told; the exit code still says it failed.
+  }
+}
+
 }  // namespace
 
 void ReportByItself(const std::string& className, const std::string& message,
                     const std::vector<std::string>& stack) noexcept {
   try {
-    const Failure described{className, message, stack};
-    SaveBugReport(BugReportFolders(ProgramPath(), Win32RegistryView()), std::string(crashsettings::BugRepFile),
-                  Report(described), crashsettings::BugRepFileSize);
-    const std::wstring text = WideFromText(described.className + ": " + described.message);
-    ::MessageBoxW(nullptr, text.c_str(), L"Tarnwell Updater", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    SaveAndTell(Failure{className, message, stack}, className + ": " + message);
   } catch (...) {
-    // Nothing more can be told; the exit code still says it failed.
+    // As above.
+  }
+}
+
+void ReportFreezeByItself() noexcept {
+  try {
+    Failure freeze;
+    freeze.freeze = true;
+    SaveAndTell(freeze, std::string(crashsettings::FrozenMsg));
+  } catch (...) {
+    // As above.
   }
 }
 

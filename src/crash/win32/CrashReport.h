@@ -15,6 +15,9 @@ namespace tarnwell {
 void ReportByItself(const std::string& className, const std::string& message,
                     const std::vector<std::string>& stack) noexcept;
 
+// The same for a freeze: "The application seems to be frozen.", with no stack.
+void ReportFreezeByItself() noexcept;
+
 // The same for an exception that escaped the check; returns the exit code
 // (never 0). Called after the workflow has been released.
 int ReportUnhandledFailure(std::exception_ptr failure) noexcept;

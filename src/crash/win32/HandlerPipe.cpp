@@ -1,5 +1,7 @@
 #include "crash/win32/HandlerPipe.h"
 
+#include "crash/common/HandlerArguments.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +19,6 @@ UniqueHandle Inheritable(HANDLE handle, DWORD access) {
   HANDLE copy = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, access, TRUE, 0)) return {};
   return UniqueHandle(copy);
-}
-
-std::wstring HandleArgument(HANDLE handle) {
-  return std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
 }
 
 }  // namespace
@@ -68,8 +66,9 @@ void HandlerPipe::Start() noexcept try {
   HANDLE handed[] = {theirRead.get(), theirWrite.get(), self.get()};
   const bool listed = ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed,
                                                   sizeof handed, nullptr, nullptr) != 0;
-  std::wstring commandLine = L"\"" + handler.wstring() + L"\" " + HandleArgument(self.get()) + L" " +
-                             HandleArgument(theirRead.get()) + L" " + HandleArgument(theirWrite.get());
+  // The program's own command line goes along, for a restart.
+  std::wstring commandLine =
+      HandlerCommandLine(handler.wstring(), self.get(), theirRead.get(), theirWrite.get(), ::GetCommandLineW());
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -156,6 +155,8 @@ std::optional<UserChoice> HandlerPipe::Ask(const CrashRequest& request) noexcept
     ::Sleep(kPollMs);
   }
   std::optional<UserChoice> choice;
+  // The box comes from another process, which may otherwise not come to the front.
+  ::AllowSetForegroundWindow(::GetProcessId(handler_.get()));
   if (Write(&request, sizeof request)) {
     choice = AwaitChoice();
   } else {

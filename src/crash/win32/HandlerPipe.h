@@ -14,8 +14,9 @@ namespace tarnwell {
 
 // The program's end of its link to the crash handler process: starts
 // tarnwell-crashhandler.exe from the given path with one anonymous pipe each
-// way and a handle to this process, the only handles it inherits, and asks
-// it about one failure at a time.
+// way and a handle to this process, the only handles it inherits, and the
+// program's command line (crash/common/HandlerArguments.h), and asks it
+// about one failure at a time.
 class HandlerPipe {
  public:
   // Starts the handler on a thread of its own: starting a process takes a
@@ -37,6 +38,8 @@ class HandlerPipe {
 
   // Whether that thread is in Ask now.
   bool IsAsking(DWORD thread) const noexcept { return asking_.load() == thread; }
+  // Whether any thread is.
+  bool Busy() const noexcept { return asking_.load() != 0; }
 
  private:
   static DWORD WINAPI StartThread(void* pipe);

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "crash/common/CrashSettings.h"
 #include "crash/common/ExceptionDescription.h"
+#include "crash/common/FreezeWatch.h"
 #include "crash/win32/CrashReport.h"
+#include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/ThrowStack.h"
 
 namespace tarnwell {
@@ -241,6 +244,35 @@ void Win32CrashReporter::ReportTerminate() noexcept {
     // Nothing left to try; the process ends below.
   }
   ::TerminateProcess(::GetCurrentProcess(), kAbortExitCode);
+  for (;;) ::Sleep(INFINITE);
+}
+
+std::unique_ptr<FreezeWatchdog> Win32CrashReporter::WatchGuiThread() noexcept {
+  if (!crashsettings::CheckFreeze) return nullptr;
+  guiThread_ = ::GetCurrentThreadId();
+  try {
+    return std::make_unique<FreezeWatchdog>(
+        FreezeTimeoutFromEnvironment(), [this] { return ReportFreeze(); }, [this] { return handler_.Busy(); });
+  } catch (...) {
+    // The program still runs, unwatched.
+    return nullptr;
+  }
+}
+
+bool Win32CrashReporter::ReportFreeze() noexcept {
+  failureReported_.store(true);
+  try {
+    const auto request = std::make_unique<CrashRequest>();
+    request->kind = FailureKind::Freeze;
+    request->threadId = static_cast<std::int32_t>(guiThread_);
+    const std::optional<UserChoice> choice = handler_.Ask(*request);
+    if (choice == UserChoice::Continue) return true;
+    if (!choice) ReportFreezeByItself();
+  } catch (...) {
+    // Out of memory: nothing more to tell.
+  }
+  // The GUI thread is stuck: nothing can be unwound, so end at once.
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(kFailureExitCode));
   for (;;) ::Sleep(INFINITE);
 }
 

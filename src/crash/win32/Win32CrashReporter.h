@@ -12,6 +12,8 @@
 
 namespace tarnwell {
 
+class FreezeWatchdog;
+
 // The crash reporter's side in the program on Windows. From construction to
 // destruction: the handler process runs beside the program
 // (tarnwell-crashhandler.exe from the program's own folder), and structured
@@ -26,9 +28,17 @@ class Win32CrashReporter {
   Win32CrashReporter(const Win32CrashReporter&) = delete;
   Win32CrashReporter& operator=(const Win32CrashReporter&) = delete;
 
+  // Starts the freeze watch on the calling (GUI) thread; nullptr when the
+  // system cannot. Release it on that thread, before reporting an exception.
+  std::unique_ptr<FreezeWatchdog> WatchGuiThread() noexcept;
+
   // An exception that escaped the check, after the workflow has been
   // released: reported, and the exit code returned (never 0).
   int ReportUnhandledException(const std::exception_ptr& failure) noexcept;
+
+  // True once a freeze was reported: the run then ends non-zero even when
+  // the user chose to continue and the check finished.
+  bool FailureReported() const noexcept { return failureReported_.load(); }
 
   // Reports a structured exception, from the failing thread; a thread of the
   // reporter's own asks, so that a thread without stack left is reported too.
@@ -40,6 +50,9 @@ class Win32CrashReporter {
  private:
   static DWORD WINAPI FaultThread(void* reporter);
   void AskForFault() noexcept;
+  // From the freeze watch's thread: true to go on watching (the user chose
+  // to continue); otherwise the process ends here.
+  bool ReportFreeze() noexcept;
 
   HandlerPipe handler_;
   const unsigned char* imageStart_ = nullptr;
@@ -55,6 +68,8 @@ class Win32CrashReporter {
   void* vectoredHandler_ = nullptr;
   LPTOP_LEVEL_EXCEPTION_FILTER previousFilter_ = nullptr;
   std::terminate_handler previousTerminate_ = nullptr;
+  DWORD guiThread_ = 0;
+  std::atomic<bool> failureReported_{false};
 };
 
 }  // namespace tarnwell

@@ -11,12 +11,6 @@
 
 namespace tarnwell {
 
-Secret::~Secret() {
-  // volatile: the compiler may not drop the wipe of a dying string.
-  volatile char* bytes = value_.data();
-  for (std::size_t i = 0; i < value_.size(); ++i) bytes[i] = 0;
-}
-
 std::optional<std::string> ParseMailConfig(std::string_view text, MailSettings& settings,
                                            const std::function<bool(const std::string&)>& caFileExists) {
   MailSettings parsed = settings;

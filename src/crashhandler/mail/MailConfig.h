@@ -6,25 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "utils/Secret.h"
+
 namespace tarnwell {
-
-// A password held only in memory, wiped when it goes; it has no way to be
-// printed, so it cannot end up in a log, a box or a report by accident.
-class Secret {
- public:
-  Secret() = default;
-  explicit Secret(std::string value) : value_(std::move(value)) {}
-  ~Secret();
-  Secret(const Secret&) = default;
-  Secret& operator=(const Secret&) = default;
-
-  bool Empty() const noexcept { return value_.empty(); }
-  // For the one place that hands it to the SMTP client.
-  const char* Reveal() const noexcept { return value_.c_str(); }
-
- private:
-  std::string value_;
-};
 
 enum class SmtpSecurity { StartTls, ImplicitTls };
 

@@ -1,5 +1,6 @@
 #include "crashhandler/win32/RequestHandler.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,10 +9,10 @@
 #include "crash/common/ClassFilter.h"
 #include "crash/common/CrashSettings.h"
 #include "crash/common/Placeholder.h"
+#include "crashhandler/win32/ErrorBoxes.h"
+#include "crashhandler/win32/PleaseWaitBox.h"
 #include "crashhandler/win32/ReportBuilder.h"
 #include "crashhandler/win32/TargetProcess.h"
-#include "platform/win32/WideText.h"
-#include "utils/SafeText.h"
 
 namespace tarnwell {
 
@@ -28,43 +29,59 @@ std::vector<std::string> SplitClassNames(const std::string& joined) {
   return names;
 }
 
-void ShowBox(const std::string& title, const std::string& text) {
-  ::MessageBoxW(nullptr, WideFromText(SafeText(text)).c_str(), WideFromText(SafeText(title)).c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
-}
-
 }  // namespace
 
 RequestHandler::RequestHandler(HANDLE program, std::filesystem::path programPath,
-                               std::vector<std::filesystem::path> reportFolders)
-    : program_(program), programPath_(std::move(programPath)), reportFolders_(std::move(reportFolders)) {}
+                               std::vector<std::filesystem::path> reportFolders, std::filesystem::path perUserFolder,
+                               BoxActionsFactory actions)
+    : program_(program),
+      programPath_(std::move(programPath)),
+      reportFolders_(std::move(reportFolders)),
+      perUserFolder_(std::move(perUserFolder)),
+      actions_(std::move(actions)) {}
 
-UserChoice RequestHandler::Handle(const CrashRequest& request, const std::function<void()>& boxShown) {
-  const auto& group = ChooseFilterGroup(request.kind == FailureKind::Freeze ? std::vector<std::string>{}
-                                                                            : SplitClassNames(request.classNames));
-  const std::string title = Expand(crashsettings::TitleBar, "%appname%", programPath_.stem().string());
-  const std::string message =
-      request.kind == FailureKind::Freeze ? std::string(crashsettings::FrozenMsg) : std::string(request.message);
+std::string RequestHandler::BuildReportNow(const CrashRequest& request, SuspensionLedger& ledger, bool suspend) const {
+  TargetProcess process(program_);
+  // Without the pause the list is still wanted, only not held still.
+  SuspendedThreads threads(process.Id(), ledger);
+  if (!suspend) threads.ResumeNow();
+  if (request.kind == FailureKind::Freeze) threads.ReadWhereItWaits(static_cast<DWORD>(request.threadId));
+  return BuildReport(request, process, threads.Threads(), programPath_.string());
+}
 
-  std::optional<SavedBugReport> saved;
+UserChoice RequestHandler::Handle(const CrashRequest& request, SuspensionLedger& ledger,
+                                  const std::function<void()>& boxShown) {
+  const auto& group = request.kind == FailureKind::Freeze ? crashsettings::Gn
+                                                          : ChooseFilterGroup(SplitClassNames(request.classNames));
+  const std::string appName = programPath_.stem().string();
+  const std::string title = Expand(crashsettings::TitleBar, "%appname%", appName);
+  const std::string boxText = request.kind == FailureKind::Freeze
+                                  ? std::string(crashsettings::FrozenMsg)
+                                  : Expand(crashsettings::ExceptMsg, "%exceptMsg%", request.message);
+  const bool fullBox = group.ShowCfg != crashsettings::BoxKind::SimpleBox;
+
+  // Now, while the program's windows are still on screen.
+  std::unique_ptr<BoxActions> actions =
+      fullBox && actions_ ? actions_(FailingProgram{program_, programPath_, appName, perUserFolder_}) : nullptr;
+  std::string report;
   if (!group.NoBugRep) {
-    std::string report;
-    {
-      TargetProcess process(program_);
-      // Without the pause the list is still wanted, only not held still.
-      SuspendedThreads threads(process.Id());
-      if (group.NoSuspend || !crashsettings::PauseThreads) threads.ResumeNow();
-      report = BuildReport(request, process, threads.Threads(), programPath_.string());
+    const bool suspend = crashsettings::PauseThreads && !group.NoSuspend;
+    const auto build = [&] { return BuildReportNow(request, ledger, suspend); };
+    report = crashsettings::PlWaitBox ? BuildBehindWaitBox(build) : build();
+    if (actions) report = actions->BeforeSave(std::move(report));
+    std::optional<SavedBugReport> saved;
+    if (crashsettings::AutoSave && !report.empty()) {
+      saved =
+          SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
     }
-    saved =
-        SaveBugReport(reportFolders_, std::string(crashsettings::BugRepFile), report, crashsettings::BugRepFileSize);
+    if (saved) report = saved->report;
+    if (actions) actions->Saved(report, saved ? std::optional(saved->file) : std::nullopt);
   }
-  std::string text = Expand(crashsettings::ExceptMsg, "%exceptMsg%", message);
-  if (saved) text += "\n\nThe bug report was saved to:\n" + saved->file.string();
-  boxShown();
-  ShowBox(title, text);
-  // The full box with its choices comes later; until then the program ends.
-  return UserChoice::Close;
+  if (!fullBox) {
+    RunSimpleBox(title, boxText, program_, boxShown);
+    return UserChoice::Close;
+  }
+  return RunErrorBox(title, boxText, report, actions.get(), program_, boxShown);
 }
 
 }  // namespace tarnwell

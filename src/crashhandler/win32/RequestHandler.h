@@ -4,28 +4,38 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "crash/common/CrashRequest.h"
+#include "crashhandler/win32/BoxActions.h"
 
 namespace tarnwell {
 
+class SuspensionLedger;
+
 // Handles one failure of the program on Windows: chooses the settings group
-// by class, builds the report with the program's threads suspended, saves it
-// to the bug report file and shows the group's box, for now a plain message
-// box with the failure's text and where the report went. Throws when the
-// report cannot be built (out of memory, say).
+// by class, builds the report with the program's threads suspended (behind
+// the wait box when that takes a while), saves it to the bug report file,
+// shows the group's box and returns what the user chose. Throws when the
+// report cannot be built or the box not shown (out of memory, say).
 class RequestHandler {
  public:
-  RequestHandler(HANDLE program, std::filesystem::path programPath, std::vector<std::filesystem::path> reportFolders);
+  // actions: makes what the full box's Mail and Save buttons do.
+  RequestHandler(HANDLE program, std::filesystem::path programPath, std::vector<std::filesystem::path> reportFolders,
+                 std::filesystem::path perUserFolder, BoxActionsFactory actions);
 
-  // boxShown runs right before the box goes up.
-  UserChoice Handle(const CrashRequest& request, const std::function<void()>& boxShown);
+  // The program's threads are suspended through ledger; boxShown runs once the box is up.
+  UserChoice Handle(const CrashRequest& request, SuspensionLedger& ledger, const std::function<void()>& boxShown);
 
  private:
+  std::string BuildReportNow(const CrashRequest& request, SuspensionLedger& ledger, bool suspend) const;
+
   HANDLE program_;
   std::filesystem::path programPath_;
   std::vector<std::filesystem::path> reportFolders_;
+  std::filesystem::path perUserFolder_;
+  BoxActionsFactory actions_;
 };
 
 }  // namespace tarnwell

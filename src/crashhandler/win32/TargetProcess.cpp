@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "crash/common/Demangle.h"
+#include "crashhandler/win32/SuspensionLedger.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::size_t kMostFrames = 256;
 constexpr int kSnapshotRounds = 4;
+constexpr int kStillTries = 10;
+constexpr DWORD kStillMomentMs = 5;
 
 std::vector<LoadedModule> ListModules(DWORD process) {
   std::vector<LoadedModule> modules;
@@ -41,6 +44,13 @@ std::string ThreadName(HANDLE thread) {
   std::string name = TextFromWide(description);
   ::LocalFree(description);
   return name;
+}
+
+std::unique_ptr<CONTEXT> ReadContext(HANDLE thread) {
+  auto context = std::make_unique<CONTEXT>();
+  context->ContextFlags = CONTEXT_FULL;
+  if (!::GetThreadContext(thread, context.get())) return nullptr;
+  return context;
 }
 
 ULONGLONG CreationTime(HANDLE thread) {
@@ -163,7 +173,17 @@ std::vector<CodeFrame> TargetProcess::Walk(HANDLE thread, const CONTEXT& context
   return frames;
 }
 
-SuspendedThreads::SuspendedThreads(DWORD process) {
+SuspendedThreads::SuspendedThreads(DWORD process, SuspensionLedger& ledger) : ledger_(ledger) {
+  try {
+    SuspendAll(process);
+  } catch (...) {
+    // No destructor runs for what was never made: the program must not stay stopped.
+    ledger_.ResumeAll();
+    throw;
+  }
+}
+
+void SuspendedThreads::SuspendAll(DWORD process) {
   // Threads started while the first ones were being suspended are found by
   // the next round.
   for (int round = 0; round < kSnapshotRounds; ++round) {
@@ -180,7 +200,9 @@ SuspendedThreads::SuspendedThreads(DWORD process) {
       state.id = id;
       state.handle.reset(
           ::OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id));
-      if (!state.handle || ::SuspendThread(state.handle.get()) == static_cast<DWORD>(-1)) continue;
+      // Room first: a thread suspended here must be kept, to be resumed.
+      threads_.reserve(threads_.size() + 1);
+      if (!state.handle || !ledger_.Suspend(state.handle.get())) continue;
       found = true;
       threads_.push_back(std::move(state));
     }
@@ -190,9 +212,7 @@ SuspendedThreads::SuspendedThreads(DWORD process) {
   ThreadState* main = nullptr;
   for (ThreadState& thread : threads_) {
     thread.name = ThreadName(thread.handle.get());
-    auto context = std::make_unique<CONTEXT>();
-    context->ContextFlags = CONTEXT_FULL;
-    if (::GetThreadContext(thread.handle.get(), context.get())) thread.context = std::move(context);
+    thread.context = ReadContext(thread.handle.get());
     if (const ULONGLONG created = CreationTime(thread.handle.get()); created < first) {
       first = created;
       main = &thread;
@@ -201,12 +221,25 @@ SuspendedThreads::SuspendedThreads(DWORD process) {
   if (main != nullptr) main->main = true;
 }
 
+void SuspendedThreads::ReadWhereItWaits(DWORD id) {
+  const auto thread = std::find_if(threads_.begin(), threads_.end(), [id](const ThreadState& t) { return t.id == id; });
+  if (thread == threads_.end() || resumed_) return;
+  for (int i = 0; i < kStillTries && thread->context; ++i) {
+    ledger_.RunBriefly(thread->handle.get(), kStillMomentMs);
+    std::unique_ptr<CONTEXT> again = ReadContext(thread->handle.get());
+    if (!again) return;
+    const bool still = again->Rip == thread->context->Rip && again->Rsp == thread->context->Rsp;
+    thread->context = std::move(again);
+    if (still) return;
+  }
+}
+
 SuspendedThreads::~SuspendedThreads() { ResumeNow(); }
 
 void SuspendedThreads::ResumeNow() {
   if (resumed_) return;
   resumed_ = true;
-  for (ThreadState& thread : threads_) ::ResumeThread(thread.handle.get());
+  ledger_.ResumeAll();
 }
 
 }  // namespace tarnwell

@@ -65,11 +65,13 @@ class TargetProcess {
   std::vector<LoadedModule> modules_;
 };
 
-// Every thread of the process suspended, and its registers read, for as long
-// as this lives; resumed when it goes.
+class SuspensionLedger;
+
+// Every thread of the process suspended through ledger, and its registers
+// read, for as long as this lives; resumed when it goes.
 class SuspendedThreads {
  public:
-  explicit SuspendedThreads(DWORD process);
+  SuspendedThreads(DWORD process, SuspensionLedger& ledger);
   ~SuspendedThreads();
   SuspendedThreads(const SuspendedThreads&) = delete;
   SuspendedThreads& operator=(const SuspendedThreads&) = delete;
@@ -79,7 +81,16 @@ class SuspendedThreads {
   // Lets them run on now, their registers kept.
   void ResumeNow();
 
+  // For a frozen thread that still wakes now and then (a loop around a
+  // wait with a time-out): lets it run on for moments until two readings of
+  // its registers agree, and keeps those, so that the same freeze gives the
+  // same stack and its reports merge. Gives up after a few tries.
+  void ReadWhereItWaits(DWORD thread);
+
  private:
+  void SuspendAll(DWORD process);
+
+  SuspensionLedger& ledger_;
   std::vector<ThreadState> threads_;
   bool resumed_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/http/HttpErrors.h"
 #include "platform/http/HttpRequest.h"
+#include "platform/http/ProxyDemand.h"
 #include "platform/http/ReplyHead.h"
 #include "platform/http/ReplyText.h"
 #include "platform/http/TransferFailure.h"
@@ -37,14 +38,24 @@ bool IsNetworkFailure(CURLcode code) {
 // body to the caller's text or sink, or aside when the status fails.
 class CurlHttpClient::Exchange : public TransferReceiver {
  public:
-  Exchange(CurlHttpClient& client, std::string* text, ByteSink* sink) : client_(client), text_(text), sink_(sink) {}
+  Exchange(CurlHttpClient& client, std::string* text, ByteSink* sink, bool proxied)
+      : client_(client), text_(text), sink_(sink), proxied_(proxied) {}
 
   bool OnHeaderLine(std::string_view line) noexcept override {
     try {
+      // libcurl answers a proxy's challenge itself, within the same transfer:
+      // the reply to its next try follows the proxy's demand.
+      if (ProxyAsks() && line.rfind("HTTP/", 0) == 0) {
+        head_ = ReplyHead{};
+        errorBody_.clear();
+      }
+      demand_.AddLine(line);
       if (head_.AddLine(line) != ReplyHead::Step::Final) return true;
       RecordFacts();
       // An informational reply other than 100 fails the request and has no body.
       if (head_.Status() < 200) return false;
+      // The proxy's own page is no part of what was asked for.
+      if (ProxyAsks()) return true;
       Refuse();
       if (head_.HasBody()) Begin();
       return true;
@@ -56,6 +67,10 @@ class CurlHttpClient::Exchange : public TransferReceiver {
 
   bool OnBody(const char* data, std::size_t size) noexcept override {
     try {
+      if (ProxyAsks()) {
+        Deliver(data, size);
+        return true;
+      }
       if (!begun_) Begin();
       while (size > 0) {
         const std::size_t block = std::min(size, kWorkBlock);
@@ -83,6 +98,8 @@ class CurlHttpClient::Exchange : public TransferReceiver {
   }
 
   const ReplyHead& Head() const noexcept { return head_; }
+  // The proxy demands credentials (so far, or in the end).
+  bool ProxyAsks() const noexcept { return proxied_ && head_.Complete() && demand_.Demands(); }
   bool Begun() const noexcept { return begun_; }
   std::int64_t Received() const noexcept { return received_; }
   const std::string& ErrorBody() const noexcept { return errorBody_; }
@@ -115,7 +132,8 @@ class CurlHttpClient::Exchange : public TransferReceiver {
     facts.failing = head_.Failing();
     facts.etag = head_.ETag();
     facts.lastModified = head_.LastModified();
-    if (!head_.Chunked()) facts.contentLength = head_.ContentLength();
+    // A reply after the proxy's demand, in the same transfer, replaces its facts.
+    facts.contentLength = head_.Chunked() ? std::nullopt : head_.ContentLength();
     facts.contentRange = head_.ContentRange();
     facts.retryAfterSeconds = head_.RetryAfterSeconds(static_cast<std::int64_t>(std::time(nullptr)));
   }
@@ -143,6 +161,8 @@ class CurlHttpClient::Exchange : public TransferReceiver {
   CurlHttpClient& client_;
   std::string* text_;
   ByteSink* sink_;
+  bool proxied_;
+  ProxyDemand demand_;
   ReplyHead head_;
   bool begun_ = false;
   std::int64_t received_ = 0;
@@ -205,7 +225,7 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   if (sink) limits.wholeQuery = std::chrono::milliseconds{0};
 
   std::string body;
-  Exchange exchange(*this, &body, sink);
+  Exchange exchange(*this, &body, sink, !request.proxy.empty());
   disconnected_ = false;
   inTransfer_ = true;
   TransferOutcome outcome;
@@ -223,6 +243,10 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   if (exchange.Pending()) {
     facts_.outcome = HttpOutcome::OtherFailure;
   } else if (head.Complete() && head.Failing()) {
+    facts_.outcome = HttpOutcome::StatusFailure;
+  } else if (outcome.proxyConnectCode == 407 && !head.Complete()) {
+    facts_.status = 407;
+    facts_.failing = true;
     facts_.outcome = HttpOutcome::StatusFailure;
   } else if (disconnected_) {
     facts_.outcome = HttpOutcome::Cancelled;
@@ -244,6 +268,14 @@ void CurlHttpClient::Fetch(const std::string& url, std::string* text, ByteSink* 
   if (exchange.Pending()) {
     facts_.outcome = HttpOutcome::OtherFailure;
     std::rethrow_exception(exchange.Pending());
+  }
+  // The tunnel's reply never reaches the exchange; its status line is the standard one.
+  if (outcome.proxyConnectCode == 407 && !head.Complete()) {
+    throw EIdProxyAuthenticationRequired(407, "HTTP/1.1 407 Proxy Authentication Required", "");
+  }
+  if (exchange.ProxyAsks()) {
+    throw EIdProxyAuthenticationRequired(head.Status(), QuoteForMessage(head.StatusLine()),
+                                         ReplyText(exchange.ErrorBody(), head.ContentType()));
   }
   if (head.Complete() && head.Failing()) {
     throw EIdHTTPProtocolException(head.Status(), QuoteForMessage(head.StatusLine()),

@@ -4,6 +4,7 @@
 
 #include "platform/http/CurlHandles.h"
 #include "platform/http/HttpErrors.h"
+#include "platform/http/ProxyAuthSchemes.h"
 #include "platform/SocketCalls.h"
 
 namespace tarnwell {
@@ -13,6 +14,9 @@ namespace {
 // big download. Body bytes still come to the write callback in pieces of at
 // most 16 KiB, whatever the buffer's size.
 constexpr long kReceiveBuffer = 102400;
+
+// Requests of one transfer that answer a proxy's challenge: NTLM needs two.
+constexpr long kMaxProxyAnswers = 4;
 
 size_t HeaderCallback(char* data, size_t size, size_t count, void* receiver) {
   const size_t length = size * count;
@@ -156,6 +160,21 @@ TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& r
   Set(handle, CURLOPT_PROXY, request.proxy.c_str());
   Set(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
   Set(handle, CURLOPT_NOPROXY, "");
+  if (!request.proxy.empty()) {
+    const unsigned long schemes =
+        ProxyAuthSchemes(!request.proxyUserName.empty(), curl_version_info(CURLVERSION_NOW)->features);
+    // Without any name set libcurl answers no challenge at all; an empty one
+    // lets it sign on as the signed-in user.
+    if (schemes != CURLAUTH_NONE) {
+      // Each answer to a challenge is a new request, which libcurl counts as
+      // a redirect; unbounded, a proxy that closes every connection would
+      // restart NTLM's handshake for ever.
+      Set(handle, CURLOPT_MAXREDIRS, kMaxProxyAnswers);
+      Set(handle, CURLOPT_PROXYAUTH, schemes);
+      Set(handle, CURLOPT_PROXYUSERNAME, request.proxyUserName.c_str());
+      Set(handle, CURLOPT_PROXYPASSWORD, request.proxyPassword.Reveal());
+    }
+  }
   Set(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   Set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -187,6 +206,9 @@ TransferOutcome PerformTransfer(CURLM* multi, CURL* handle, const HttpRequest& r
   if (curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK) outcome.osErrno = static_cast<int>(osErrno);
   curl_off_t connectTime = 0;
   if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK) outcome.connected = connectTime > 0;
+  long connectCode = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK)
+    outcome.proxyConnectCode = connectCode;
   return outcome;
 }
 

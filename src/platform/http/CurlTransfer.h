@@ -51,9 +51,10 @@ class OpenSockets {
 
 struct TransferOutcome {
   CURLcode code = CURLE_OK;
-  std::string errorText;   // libcurl's error buffer; may be empty
-  int osErrno = 0;         // the system's error code of a failed connect
-  bool connected = false;  // whether the connection (to the host or proxy) was made
+  std::string errorText;      // libcurl's error buffer; may be empty
+  int osErrno = 0;            // the system's error code of a failed connect
+  bool connected = false;     // whether the connection (to the host or proxy) was made
+  long proxyConnectCode = 0;  // the proxy's status for the tunnel to an https host; 0 without one
 };
 
 // Performs request on handle through multi, blocking. Connections of earlier

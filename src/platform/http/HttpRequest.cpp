@@ -65,6 +65,8 @@ HttpRequest BuildHttpRequest(const std::string& url, const HttpProxyParams& prox
     });
     if (!plainHost) throw MakeSocketError(11001, "Host not found.");
     request.proxy = "http://" + proxy.ProxyServer + ":" + std::to_string(proxy.ProxyPort);
+    request.proxyUserName = proxy.ProxyUsername;
+    request.proxyPassword = proxy.ProxyPassword;
   }
   request.headers = {
       "Host: " + host,

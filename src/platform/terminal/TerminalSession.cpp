@@ -16,6 +16,9 @@ namespace tarnwell {
 namespace {
 
 constexpr int kFallbackColumns = 80;
+// A SIGINT that comes just before a wait begins does not end it: waits for a
+// line look for one this often.
+constexpr int kInterruptCheckMs = 100;
 constexpr std::size_t kReadChunk = 256;
 
 enum class Wait { Ready, TimedOut, Interrupted };
@@ -34,12 +37,17 @@ constexpr char kCtrlC = '\x03';
 // also reach the other processes in the terminal's foreground group.
 class TypingMode {
  public:
-  TypingMode(int fd, const std::optional<termios>& usual) : fd_(fd) {
+  TypingMode(int fd, const std::optional<termios>& usual, bool echo) : fd_(fd) {
     termios current{};
     if (tcgetattr(fd_, &current) != 0) return;
     restore_ = current;
     termios typing = usual.value_or(current);
-    typing.c_lflag |= ICANON | ECHO;
+    typing.c_lflag |= ICANON;
+    if (echo) {
+      typing.c_lflag |= ECHO;
+    } else {
+      typing.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    }
     typing.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     typing.c_iflag |= ICRNL;
     typing.c_cc[VEOL] = kCtrlC;
@@ -185,6 +193,8 @@ std::optional<std::string> TerminalSession::ReadLine() {
     if (const auto end = pendingLine_.find('\n'); end != std::string::npos) {
       std::string line = pendingLine_.substr(0, end);
       pendingLine_.erase(0, end + 1);
+      // The line may be a password; erasing moved it, but left its bytes behind.
+      WipeSpare(pendingLine_);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
@@ -192,46 +202,66 @@ std::optional<std::string> TerminalSession::ReadLine() {
       if (pendingLine_.empty()) return std::nullopt;
       return std::exchange(pendingLine_, {});
     }
-    const Wait wait = WaitForInput(inputFd_, -1);
+    const Wait wait = WaitForInput(inputFd_, kInterruptCheckMs);
     if (TakeInterrupt()) return std::nullopt;
-    if (wait == Wait::Interrupted) continue;
+    if (wait != Wait::Ready) continue;
     char buffer[kReadChunk];
     const ssize_t got = read(inputFd_, buffer, sizeof buffer);
     if (got > 0) {
       pendingLine_.append(buffer, static_cast<std::size_t>(got));
+      WipeBytes(buffer, sizeof buffer);
     } else if (got == 0 || errno != EINTR) {
       inputClosed_ = true;
     }
   }
 }
 
-std::optional<std::string> TerminalSession::AskLine(std::string_view prompt) {
+std::optional<std::string> TerminalSession::AskLine(std::string_view prompt) { return AskTypedLine(prompt, true); }
+
+std::optional<Secret> TerminalSession::AskSecretLine(std::string_view prompt) {
+  std::optional<std::string> line = AskTypedLine(prompt, false);
+  if (!line) return std::nullopt;
+  Secret secret(*line);
+  WipeText(*line);
+  return secret;
+}
+
+std::optional<std::string> TerminalSession::AskTypedLine(std::string_view prompt, bool echo) {
   if (input_ == Input::None) return std::nullopt;
   const InputScope scope(*this);
   if (input_ == Input::Lines) {
     Write(prompt);
     auto line = ReadLine();
-    if (!line) Write("\n");
+    if (!line || !echo) Write("\n");
     return line;
   }
   // Before the prompt, so that nothing typed once it shows is read raw.
-  const TypingMode typing(inputFd_, savedMode_);
+  const TypingMode typing(inputFd_, savedMode_, echo);
   DiscardPendingInput();
   Write(prompt);
   auto line = ReadTypedLine();
-  // The echo ended the line unless the user pressed Enter.
-  if (!line) Write("\n");
+  // The echo ended the line unless the user pressed Enter; without echo, nothing did.
+  if (!line || !echo) Write("\n");
   return line;
 }
 
 std::optional<std::string> TerminalSession::ReadTypedLine() {
   std::string typed;
+  char buffer[kReadChunk];
+  // What was typed may be a password: nothing of it stays behind here.
+  struct Wiper {
+    char* bytes;
+    std::string& text;
+    ~Wiper() {
+      WipeBytes(bytes, kReadChunk);
+      WipeText(text);
+    }
+  } wiper{buffer, typed};
   for (;;) {
     if (inputClosed_) return std::nullopt;
-    const Wait wait = WaitForInput(inputFd_, -1);
+    const Wait wait = WaitForInput(inputFd_, kInterruptCheckMs);
     if (TakeInterrupt()) return std::nullopt;
-    if (wait == Wait::Interrupted) continue;
-    char buffer[kReadChunk];
+    if (wait != Wait::Ready) continue;
     const ssize_t got = read(inputFd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
@@ -243,9 +273,9 @@ std::optional<std::string> TerminalSession::ReadTypedLine() {
     typed.append(buffer, static_cast<std::size_t>(got));
     if (typed.find(kCtrlC) != std::string::npos) return std::nullopt;
     if (const auto end = typed.find('\n'); end != std::string::npos) {
-      typed.erase(end);
-      if (!typed.empty() && typed.back() == '\r') typed.pop_back();
-      return typed;
+      std::size_t length = end;
+      if (length > 0 && typed[length - 1] == '\r') --length;
+      return typed.substr(0, length);
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "platform/terminal/LineControl.h"
 #include "platform/terminal/TerminalKeys.h"
+#include "utils/Secret.h"
 
 namespace tarnwell {
 
@@ -94,6 +95,9 @@ class TerminalSession {
   // returns. Lines mode: the next line. None at Ctrl+C, a SIGINT, Ctrl+D on
   // an empty line, the end of input, or with nobody to answer.
   std::optional<std::string> AskLine(std::string_view prompt);
+  // The same for a password: not echoed on a terminal, and the line's bytes
+  // wiped from the session's buffers once read.
+  std::optional<Secret> AskSecretLine(std::string_view prompt);
 
   // Non-modal dialogs on screen receive keys and paint through PumpMessages.
   void Attach(TerminalWindow& window);
@@ -105,6 +109,7 @@ class TerminalSession {
  private:
   // Writes the session's own control sequences along with already safe text.
   void WriteRaw(std::string_view text);
+  std::optional<std::string> AskTypedLine(std::string_view prompt, bool echo);
   std::optional<std::string> ReadTypedLine();
   void EnterKeyMode();
   void LeaveKeyMode();

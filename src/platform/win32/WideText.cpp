@@ -30,6 +30,26 @@ std::string TextFromWide(const wchar_t* text) {
   return text == nullptr ? std::string() : TextFromWide(std::wstring(text, std::wcslen(text)));
 }
 
+std::wstring WideFromSecret(const Secret& secret) {
+  if (secret.Empty()) return {};
+  const int size = static_cast<int>(secret.Size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, secret.Reveal(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, secret.Reveal(), size, wide.data(), length);
+  return wide;
+}
+
+Secret SecretFromWide(const wchar_t* text, std::size_t length) {
+  if (length == 0) return Secret();
+  const int size = static_cast<int>(length);
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
+  Secret secret(narrow);
+  WipeText(narrow);
+  return secret;
+}
+
 std::string SystemErrorText(unsigned long error) {
   wchar_t* buffer = nullptr;
   const DWORD length =

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/WinHttpAutoProxy.h"
+
 namespace tarnwell {
 
 namespace {
@@ -14,6 +16,10 @@ constexpr DWORD kBufferSize = 4096;
 }  // namespace
 
 bool WinInetProxySource::Query(InternetProxyInfo& info) const {
+  if (auto automatic = AutomaticProxyFor(url_)) {
+    info = std::move(*automatic);
+    return true;
+  }
   // The record's texts point into the buffer; they are copied out before it goes.
   std::vector<unsigned char> buffer(kBufferSize);
   DWORD length = kBufferSize;

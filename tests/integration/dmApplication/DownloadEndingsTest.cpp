@@ -225,7 +225,8 @@ TEST(DownloadEndings, AnHttpsServiceNeverNamesAPlainHttpDownload) {
     const std::string url =
         std::string(row.download) + "://127.0.0.1:" + std::to_string(rig.downloads.Port()) + "/New.bin";
     TApplicationData app(TApplicationSeams{rig.dialogs, rig.client, rig.shell, rig.proxy, rig.registry, rig.clock,
-                                           rig.pump, std::string(row.service) + "://127.0.0.1:1/getfile.aspx?md5=",
+                                           rig.pump, rig.proxyPrompt, rig.proxyStore,
+                                           std::string(row.service) + "://127.0.0.1:1/getfile.aspx?md5=",
                                            "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
     std::string failure;
     try {

@@ -444,7 +444,7 @@ TEST(DownloadRetry, TheQueryIsTriedAgainFiveTimesSilentlyAndOnceInteractively) {
     });
     CurlHttpClientFactory client{HttpTimeLimits{2000ms, 10s}};
     TApplicationData app(TApplicationSeams{rig.dialogs, client, rig.shell, rig.proxy, rig.registry, rig.clock, rig.pump,
-                                           service.Url("/downloads/getfile.aspx?md5="),
+                                           rig.proxyPrompt, rig.proxyStore, service.Url("/downloads/getfile.aspx?md5="),
                                            "http://127.0.0.1/fw_downloads.aspx", std::nullopt});
     std::string failure;
     try {

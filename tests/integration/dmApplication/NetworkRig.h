@@ -65,8 +65,9 @@ struct NetworkRig : WorkflowRig {
   std::string Check(const std::string& url) {
     RawHttpServer service(SimpleReply("HTTP/1.1 200 OK", {"Content-Length: " + std::to_string(url.size())}, url));
     serviceUrl = service.Url("/downloads/getfile.aspx?md5=");
-    TApplicationData app(TApplicationSeams{dialogs, client, shell, proxy, registry, clock, pump, serviceUrl,
-                                           "http://127.0.0.1/fw_downloads.aspx", key, retries});
+    TApplicationData app(TApplicationSeams{dialogs, client, shell, proxy, registry, clock, pump, proxyPrompt,
+                                           proxyStore, serviceUrl, "http://127.0.0.1/fw_downloads.aspx", key,
+                                           retries});
     try {
       app.CheckForUpdate();
     } catch (const Exception& e) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "crash/FreezeWatchdog.h"
+#include "crash/common/FreezeWatch.h"
 
 namespace tarnwell {
 namespace {

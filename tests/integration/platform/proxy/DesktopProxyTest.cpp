@@ -142,7 +142,8 @@ TEST(DesktopProxy, TheDesktopsSettingOrTheEnvironmentReachesTinyproxy) {
     WorkflowRig rig;
     const LibproxyProxySource desktop(service.Url("/downloads/getfile.aspx?md5="));
     TApplicationData app(TApplicationSeams{rig.dialogs, rig.http, rig.shell, desktop, rig.registry, rig.clock, rig.pump,
-                                           query, service.Url("/fw_downloads.aspx"), std::nullopt});
+                                           rig.proxyPrompt, rig.proxyStore, query, service.Url("/fw_downloads.aspx"),
+                                           std::nullopt});
     CurlHttpClient client;
     app.ApplySystemProxy(client);
 

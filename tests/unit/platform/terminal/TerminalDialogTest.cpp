@@ -22,6 +22,7 @@
 #include "PipedTerminal.h"
 #include "dmApplication/DialogDesigns.h"
 #include "platform/terminal/TerminalDialogFactory.h"
+#include "platform/terminal/TerminalProxyCredentialPrompt.h"
 #include "platform/terminal/TerminalSession.h"
 
 namespace tarnwell {
@@ -425,6 +426,83 @@ TEST(TerminalDialogTest, ReleasingAShownDownloadDialogRestoresTheTerminal) {
   }
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(SameMode(before, pty.Mode()));
+}
+
+// The proxy's question: the name echoed, the password not, and neither the
+// password nor anything of it on the screen. Nothing here prints the screen.
+TEST(TerminalDialogTest, ProxyQuestionTypedOnATerminalNeverShowsThePassword) {
+  struct TypedCase {
+    const char* name;
+    ProxyCredentialsRequest request;
+    std::string userKeys;
+    std::string passwordKeys;
+    std::string rememberKeys;
+    std::optional<std::string> user;  // none: cancelled
+    bool remember;
+  };
+  const std::string password = TARNWELL_TEST_PROXY_PASSWORD;
+  const ProxyServerKey proxy{"gateway.corp.example", 3128};
+  const TypedCase cases[] = {
+      {"first time, remembered",
+       {proxy, "", false, false},
+       TARNWELL_TEST_PROXY_USER "\r",
+       password + "\r",
+       "y\r",
+       TARNWELL_TEST_PROXY_USER,
+       true},
+      {"asked again, Enter keeps the name and the Remember shown",
+       {proxy, "ada", true, true},
+       "\r",
+       password + "\r",
+       "\r",
+       "ada",
+       true},
+      {"Ctrl+C at the password", {proxy, "ada", false, true}, "\r", "Pr0\x03", "", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Mode();
+    TerminalSession session(pty.Slave(), TerminalSession::Input::Keys, pty.Slave(), kXterm);
+    TerminalProxyCredentialPrompt prompt(session);
+    termios atPassword{};
+    std::thread typist([&] {
+      if (!pty.WaitFor("User name")) return;
+      pty.Type(c.userKeys);
+      if (!pty.WaitFor("Password (not shown): ")) return;
+      atPassword = pty.Mode();
+      pty.Type(c.passwordKeys);
+      if (!c.user || !pty.WaitFor("Remember them? ")) return;
+      pty.Type(c.rememberKeys);
+    });
+    const auto answer = prompt.Ask(c.request);
+    typist.join();
+    ASSERT_EQ(answer.has_value(), c.user.has_value());
+    const std::string screen = pty.Screen();
+    EXPECT_NE(screen.find("gateway.corp.example:3128 asks for a user name and password."), std::string::npos);
+    EXPECT_EQ(screen.find("Pr0"), std::string::npos) << "the password was echoed";
+    EXPECT_EQ(atPassword.c_lflag & ECHO, 0u);
+    EXPECT_TRUE(SameMode(before, pty.Mode())) << "terminal mode not restored";
+    if (!answer) continue;
+    EXPECT_EQ(answer->credentials.userName, *c.user);
+    EXPECT_TRUE(answer->credentials.password == Secret(password));
+    EXPECT_EQ(answer->remember, c.remember);
+    EXPECT_EQ(c.request.lastRefused, screen.find("did not accept the last ones") != std::string::npos);
+  }
+}
+
+TEST(TerminalDialogTest, ProxyQuestionAnsweredThroughAPipe) {
+  const std::string password = TARNWELL_TEST_PROXY_PASSWORD;
+  test::PipedTerminal terminal(std::string(TARNWELL_TEST_PROXY_USER) + "\n" + password + "\nno\n");
+  TerminalProxyCredentialPrompt prompt(terminal.Session());
+  const auto answer = prompt.Ask({{"gateway", 8080}, "", true, false});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->credentials.userName, TARNWELL_TEST_PROXY_USER);
+  EXPECT_TRUE(answer->credentials.password == Secret(password));
+  EXPECT_FALSE(answer->remember);
+  EXPECT_EQ(terminal.Shown().find(password), std::string::npos) << "the password was written out";
+  // The end of the input is a cancel.
+  EXPECT_FALSE(prompt.Ask({{"gateway", 8080}, "", false, false}).has_value());
 }
 
 }  // namespace
