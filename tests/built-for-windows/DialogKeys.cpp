@@ -19,7 +19,7 @@ constexpr WORD kEndKey = VK_F24;
 
 // The one typing of this thread that is under way.
 struct Typing {
-  std::function<void(HWND)> atEnd;
+  std::function<void()> atEnd;
   HHOOK hook = nullptr;
   bool done = true;
 };
@@ -27,6 +27,7 @@ Typing typing;
 HWND keyTaker = nullptr;
 
 std::function<void(HWND)> idleAction;
+HWND idleWindow = nullptr;
 
 // Keys go to the thread's focused window, else to its active one, and are
 // dropped when it has neither: once a key has closed the dialog, the keys
@@ -57,11 +58,8 @@ LRESULT CALLBACK SeeEndKey(int code, WPARAM removed, LPARAM lParam) {
     typing.done = true;
     ::UnhookWindowsHookEx(typing.hook);
     typing.hook = nullptr;
-    const HWND focus = ::GetFocus();
-    HWND root = focus != nullptr ? ::GetAncestor(focus, GA_ROOT) : ::GetActiveWindow();
-    if (root == keyTaker) root = nullptr;
-    const std::function<void(HWND)> atEnd = std::move(typing.atEnd);
-    if (atEnd) atEnd(root);
+    const std::function<void()> atEnd = std::move(typing.atEnd);
+    if (atEnd) atEnd();
   }
   return ::CallNextHookEx(nullptr, code, removed, lParam);
 }
@@ -139,18 +137,25 @@ std::vector<INPUT> Inputs(const std::string& keys) {
 
 void CALLBACK RunIdleAction(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
+  const HWND window = idleWindow != nullptr ? idleWindow : ::GetActiveWindow();
+  if (window == nullptr || window == keyTaker || !::IsWindowVisible(window)) {
+    // Not shown yet: look again once the loop is idle again.
+    ::SetTimer(nullptr, 0, 0, &RunIdleAction);
+    return;
+  }
   const std::function<void(HWND)> action = std::move(idleAction);
-  if (action) action(::GetActiveWindow());
+  if (action) action(window);
 }
 
 }  // namespace
 
-void TypeKeys(const std::string& keys, std::function<void(HWND)> atEnd) {
+void TypeKeys(const std::string& keys, std::function<void()> atEnd) {
   if (!typing.done) {
     ADD_FAILURE() << "the keys typed before never reached their end";
     ::UnhookWindowsHookEx(typing.hook);
   }
   EnsureKeyTaker();
+  if (::GetActiveWindow() == nullptr) ::SetForegroundWindow(keyTaker);
   typing.atEnd = std::move(atEnd);
   typing.done = false;
   typing.hook = ::SetWindowsHookExW(WH_GETMESSAGE, &SeeEndKey, nullptr, ::GetCurrentThreadId());
@@ -184,8 +189,9 @@ void PumpUntil(const std::function<bool()>& done) {
   }
 }
 
-void WhenIdle(std::function<void(HWND)> action) {
+void WhenShown(std::function<void(HWND)> action, HWND window) {
   idleAction = std::move(action);
+  idleWindow = window;
   ::SetTimer(nullptr, 0, 0, &RunIdleAction);
 }
 

@@ -13,10 +13,10 @@ namespace tarnwell::test {
 //
 // keys: space-separated names ("Return", "Escape", "Tab", "Shift+Tab",
 // "Down", "Alt+Y", "Alt+F4", "Space") or a text in double quotes, typed as
-// it stands. Once every key has been handled, atEnd runs, on this thread,
-// with the window that then has the focus's root, or null when none of the
-// thread's windows has it.
-void TypeKeys(const std::string& keys, std::function<void(HWND)> atEnd);
+// it stands. Once every key has been handled, atEnd runs, on this thread.
+// Where no window of the thread's is active (a box that never takes the
+// keyboard), the keys go to a window of the test's.
+void TypeKeys(const std::string& keys, std::function<void()> atEnd);
 
 // Handles this thread's messages until the keys of the last TypeKeys have
 // all been handled, also those left once a key closed the window.
@@ -26,8 +26,9 @@ void FinishTyping();
 // that takes longer than a generous deadline.
 void PumpUntil(const std::function<bool()>& done);
 
-// Runs action once the modal loop that is about to start is idle, with
-// the thread's active window: the window that loop shows.
-void WhenIdle(std::function<void(HWND)> action);
+// Runs action once the modal loop that is about to start is idle and its
+// window is on screen: window when given, else the thread's active window
+// (a dialog box is shown only once its loop has first found nothing to do).
+void WhenShown(std::function<void(HWND)> action, HWND window = nullptr);
 
 }  // namespace tarnwell::test

@@ -133,9 +133,21 @@ std::string HeardOf(HWND window) {
   return heard;
 }
 
-std::string FocusedName() {
+std::string DefaultsOf(HWND window) {
+  std::string defaults;
+  for (HWND control = ::GetWindow(window, GW_CHILD); control != nullptr; control = ::GetWindow(control, GW_HWNDNEXT)) {
+    const ComPtr<IAccessible> object = ObjectOf(control);
+    if (!object || (State(*object.Get()) & STATE_SYSTEM_DEFAULT) == 0) continue;
+    BSTR name = nullptr;
+    const HRESULT named = object->get_accName(Self(), &name);
+    defaults += (defaults.empty() ? "" : ", ") + Taken(named, name);
+  }
+  return defaults.empty() ? "none" : defaults;
+}
+
+std::string FocusedName(HWND window) {
   const HWND focus = ::GetFocus();
-  if (focus == nullptr) return "none";
+  if (focus == nullptr || !::IsChild(window, focus)) return "none";
   const ComPtr<IAccessible> object = ObjectOf(focus);
   if (!object) return "(no object)";
   BSTR name = nullptr;

@@ -201,13 +201,15 @@ case_failure_reported() {
 # dialog's, and every dialog alone by keys and as a screen reader hears it,
 # with their pictures kept in the artefacts.
 run_dialog_tests() {
-  DISPLAY=$E2E_DISPLAY TARNWELL_ARTEFACT_DIR=$(winepath -w "$E2E_ARTEFACTS") wine "$E2E_PROGRAM" "$@" \
+  DISPLAY=$E2E_DISPLAY TARNWELL_ARTEFACT_DIR=$(winepath -w "$E2E_ARTEFACTS") \
+    TARNWELL_LAUNCH_RECORD="Z:${LAUNCH_RECORD//\//\\}" wine "$E2E_PROGRAM" "$@" \
     </dev/null >"$E2E_WORK/program.out" 2>&1 || fail "the dialog tests failed: $(cat "$E2E_WORK/program.out")"
   grep -q '^\[  PASSED  \] [1-9]' "$E2E_WORK/program.out" || fail "no dialog test ran: $(cat "$E2E_WORK/program.out")"
 }
 
 case_task_dialog_tests() { run_dialog_tests --gtest_filter='Win32TaskDialog.*'; }
 case_every_dialog() { run_dialog_tests; }
+case_every_dialog_small_screen() { run_dialog_tests --gtest_filter='EveryDialog.TheFullBoxFitsItsScreen'; }
 
 # The signature cases run the build that trusts the reference service's demo
 # key, as a private copy with its handler, whose box shows a refusal.
@@ -1058,6 +1060,7 @@ server.serve_forever()' "$E2E_WORK/script" "$E2E_WORK/script.port" >"$E2E_WORK/s
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
+[[ $1 != *small_screen ]] || E2E_SCREEN=640x480x24
 e2e_begin "win32-$1" "$2" "$3"
 BUILT_PROGRAM=$2
 prefix_folders

@@ -19,6 +19,8 @@ using Microsoft::WRL::ComPtr;
 const IID& kAccessibleId = __uuidof(IAccessible);
 constexpr UINT_PTR kSubclassId = 0x7A11;
 constexpr wchar_t kExpandedProperty[] = L"Tarnwell.Expanded";
+// The facts a described window answers with, while it is described.
+constexpr wchar_t kFactsProperty[] = L"Tarnwell.ReaderFacts";
 
 // The facts of one window, shared by the window and every object a reader
 // holds: a reader may keep its object after the window is gone.
@@ -209,12 +211,16 @@ LRESULT CALLBACK Answer(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         auto* object = new FactsObject(std::move(system), *held);
         const LRESULT answer = ::LresultFromObject(kAccessibleId, wParam, object);
         object->Release();
-        return answer;
+        // Without COM on this thread the object cannot be handed over: the
+        // system's own answer is better than none.
+        if (answer > 0) return answer;
+        break;
       }
       break;
     case WM_NCDESTROY: {
       ::RemoveWindowSubclass(window, &Answer, kSubclassId);
       ::RemovePropW(window, kExpandedProperty);
+      ::RemovePropW(window, kFactsProperty);
       const std::unique_ptr<std::shared_ptr<Subject>> owned(held);
       (*owned)->Alive = false;
       return ::DefSubclassProc(window, message, wParam, lParam);
@@ -228,16 +234,60 @@ bool IsDefaultButton(HWND button) {
   return (::SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
 }
 
-void PostClick(HWND button) { ::PostMessageW(button, BM_CLICK, 0, 0); }
+// As a keyboard user would: the focus moves through the dialog manager, so
+// that the default follows it (a click's own SetFocus does not move it), and
+// then the button is pressed.
+void PostClick(HWND button) {
+  ::SendMessageW(::GetParent(button), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+  ::PostMessageW(button, BM_CLICK, 0, 0);
+}
 
 }  // namespace
 
 void DescribeToScreenReaders(HWND window, ScreenReaderFacts facts) {
+  if (auto* before = static_cast<Subject*>(::GetPropW(window, kFactsProperty))) {
+    // The earlier facts give way; objects a reader holds say these.
+    before->Facts = std::move(facts);
+    return;
+  }
   auto subject = std::make_shared<Subject>();
   subject->Window = window;
   subject->Facts = std::move(facts);
+  Subject* const described = subject.get();
   auto held = std::make_unique<std::shared_ptr<Subject>>(std::move(subject));
-  if (::SetWindowSubclass(window, &Answer, kSubclassId, reinterpret_cast<DWORD_PTR>(held.get()))) held.release();
+  if (!::SetWindowSubclass(window, &Answer, kSubclassId, reinterpret_cast<DWORD_PTR>(held.get()))) return;
+  held.release();
+  ::SetPropW(window, kFactsProperty, described);
+}
+
+void DescribeDialogToScreenReaders(HWND dialog, std::function<std::wstring(HWND)> message) {
+  DescribeToScreenReaders(dialog, readerfacts::Dialog(std::move(message)));
+  std::wstring label;  // the last label's text, which names the edit after it
+  for (HWND control = ::GetWindow(dialog, GW_CHILD); control != nullptr; control = ::GetWindow(control, GW_HWNDNEXT)) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(control, name, 32);
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(control, GWL_STYLE));
+    if (::lstrcmpiW(name, WC_STATICW) == 0) {
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        DescribeToScreenReaders(control, readerfacts::Graphic());
+      } else {
+        DescribeToScreenReaders(control, readerfacts::Label());
+        label = WindowTextWide(control);
+      }
+    } else if (::lstrcmpiW(name, WC_EDITW) == 0) {
+      DescribeToScreenReaders(control, readerfacts::Edit(label));
+    } else if (::lstrcmpiW(name, WC_BUTTONW) == 0) {
+      switch (style & BS_TYPEMASK) {
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON: DescribeToScreenReaders(control, readerfacts::PushButton()); break;
+        case BS_COMMANDLINK:
+        case BS_DEFCOMMANDLINK: DescribeToScreenReaders(control, readerfacts::CommandLink()); break;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX: DescribeToScreenReaders(control, readerfacts::CheckBox()); break;
+        default: break;
+      }
+    }
+  }
 }
 
 std::wstring WindowTextWide(HWND window) {
@@ -278,7 +328,7 @@ ScreenReaderFacts Dialog(std::function<std::wstring(HWND)> message) {
   ScreenReaderFacts facts;
   facts.Role = ROLE_SYSTEM_DIALOG;
   facts.Name = &WindowTextWide;
-  facts.Description = std::move(message);
+  facts.Description = message ? std::move(message) : [](HWND) { return std::wstring(); };
   return facts;
 }
 

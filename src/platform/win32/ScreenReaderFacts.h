@@ -24,8 +24,16 @@ struct ScreenReaderFacts {
 };
 
 // From now until the window is destroyed, a screen reader that asks for the
-// window's client area (WM_GETOBJECT) gets these facts. GUI thread only.
+// window's client area (WM_GETOBJECT) gets these facts, in place of any
+// given before. GUI thread only.
 void DescribeToScreenReaders(HWND window, ScreenReaderFacts facts);
+
+// A dialog and each of its standard controls described by kind: labels,
+// icons, push buttons, command links, check boxes, and edits named by the
+// label before them. Owner-drawn controls are left to the caller, like any
+// control whose facts it gives afterwards. message: the dialog's
+// description, which a reader says as it opens; null for none.
+void DescribeDialogToScreenReaders(HWND dialog, std::function<std::wstring(HWND)> message);
 
 // The facts of each kind of control that the native windows have.
 namespace readerfacts {

@@ -214,7 +214,7 @@ void Win32TaskDialog::CreateControls() {
   whiteBrush_.reset(::CreateSolidBrush(RGB(255, 255, 255)));
 
   buttons_.clear();
-  icon_ = instruction_ = content_ = progress_ = expander_ = expando_ = footer_ = defaultButton_ = nullptr;
+  icon_ = instruction_ = content_ = progress_ = expander_ = expando_ = footer_ = nullptr;
   // The icon is drawn at the size of its control, which follows the DPI.
   if (SystemIcon(s.MainIcon) != nullptr) icon_ = AddControl(L"STATIC", L"", SS_ICON | SS_REALSIZECONTROL, -1);
   if (!s.Instruction.empty()) instruction_ = AddControl(L"STATIC", WideFromText(s.Instruction), SS_NOPREFIX, -2);
@@ -225,16 +225,16 @@ void Win32TaskDialog::CreateControls() {
     ProgressChanged();
   }
   if (s.ExpandoVisible) {
-    expander_ =
-        AddControl(L"BUTTON", WideFromText(s.ExpandoShowText), BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP, kExpanderId);
+    expander_ = AddControl(L"BUTTON", WideFromText(s.ExpandoShowText), BS_PUSHBUTTON | WS_TABSTOP, kExpanderId);
     expando_ = AddControl(L"STATIC", WideFromText(s.ExpandoLines), SS_NOPREFIX, -1);
     ::ShowWindow(expando_, SW_HIDE);
   }
   HWND focus = nullptr;
   bool focusIsDefault = false;
+  int defaultId = 0;  // what Enter presses while the focus is on no button
   for (const auto* list : {&s.CustomButtons, &s.CommonButtons}) {
     for (const TaskDialogButton& button : *list) {
-      DWORD style = WS_TABSTOP | BS_NOTIFY;  // BN_SETFOCUS: the default follows the focus
+      DWORD style = WS_TABSTOP;
       if (s.CommandLinks && list == &s.CustomButtons) {
         style |= button.Default ? BS_DEFCOMMANDLINK : BS_COMMANDLINK;
       } else {
@@ -249,14 +249,14 @@ void Win32TaskDialog::CreateControls() {
         focus = control;
         focusIsDefault = button.Default;
       }
-      if (button.Default && defaultButton_ == nullptr) defaultButton_ = control;
+      if (button.Default && defaultId == 0) defaultId = button.Value;
       if (s.CommandLinks && list == &s.CustomButtons) ::SetWindowSubclass(control, &CommandLinkKeys, 1, 0);
       buttons_.push_back(control);
     }
   }
   if (!s.Footer.empty()) footer_ = AddControl(WC_LINK, WideFromText(s.Footer), WS_TABSTOP, kFooterId);
   focus_ = focus;
-  if (defaultButton_ != nullptr) ::SendMessageW(window_.get(), DM_SETDEFID, static_cast<WPARAM>(::GetDlgCtrlID(defaultButton_)), 0);
+  if (defaultId != 0) ::SendMessageW(window_.get(), DM_SETDEFID, static_cast<WPARAM>(defaultId), 0);
   DescribeControls();
   UseDpi(dpi_);
 }
@@ -264,45 +264,22 @@ void Win32TaskDialog::CreateControls() {
 void Win32TaskDialog::DescribeControls() {
   const TaskDialogSettings& s = Settings();
   const HWND content = content_;
-  DescribeToScreenReaders(window_.get(), readerfacts::Dialog([content](HWND) {
+  DescribeDialogToScreenReaders(window_.get(), [content](HWND) {
     return content != nullptr ? WindowTextWide(content) : std::wstring();
-  }));
-  if (icon_ != nullptr) DescribeToScreenReaders(icon_, readerfacts::Graphic());
-  for (HWND label : {instruction_, content_, expando_}) {
-    if (label != nullptr) DescribeToScreenReaders(label, readerfacts::Label());
-  }
+  });
   if (progress_ != nullptr) {
     // Named as the instruction says what it measures.
-    DescribeToScreenReaders(progress_, readerfacts::ProgressBar(WideFromText(s.Instruction.empty() ? s.Title : s.Instruction)));
+    DescribeToScreenReaders(progress_,
+                            readerfacts::ProgressBar(WideFromText(s.Instruction.empty() ? s.Title : s.Instruction)));
   }
   if (expander_ != nullptr) {
     DescribeToScreenReaders(expander_, readerfacts::Expander());
     readerfacts::SetExpanded(expander_, false);
   }
-  for (HWND button : buttons_) {
-    DescribeToScreenReaders(button, IsCommandLink(button) ? readerfacts::CommandLink() : readerfacts::PushButton());
-  }
   if (footer_ != nullptr) {
     DescribeToScreenReaders(footer_, readerfacts::Link([](HWND link) {
       ::PostMessageW(::GetParent(link), kOpenFooterLink, 0, 0);
     }));
-  }
-}
-
-void Win32TaskDialog::DefaultFollowsFocus() {
-  const HWND focus = ::GetFocus();
-  const bool onButton =
-      focus != nullptr && (focus == expander_ || std::find(buttons_.begin(), buttons_.end(), focus) != buttons_.end());
-  const HWND chosen = onButton ? focus : defaultButton_;
-  std::vector<HWND> all = buttons_;
-  if (expander_ != nullptr) all.push_back(expander_);
-  for (HWND button : all) {
-    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(button, GWL_STYLE));
-    const DWORD type = style & static_cast<DWORD>(BS_TYPEMASK);
-    const bool link = type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK;
-    const DWORD wanted = button == chosen ? (link ? BS_DEFCOMMANDLINK : BS_DEFPUSHBUTTON)
-                                          : (link ? BS_COMMANDLINK : BS_PUSHBUTTON);
-    if (type != wanted) ::SendMessageW(button, BM_SETSTYLE, (style & 0xFFFFu & ~static_cast<DWORD>(BS_TYPEMASK)) | wanted, TRUE);
   }
 }
 
@@ -496,9 +473,7 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      const int code = HIWORD(wParam);
-      if (code == BN_SETFOCUS) DefaultFollowsFocus();
-      if (code != BN_CLICKED) return 0;
+      if (HIWORD(wParam) != BN_CLICKED) return 0;
       if (id == IDCANCEL) {
         EscapePressed();
       } else if (id == kExpanderId) {
@@ -507,13 +482,6 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         ButtonPressed(id);
       }
       return 0;
-    }
-    case WM_NEXTDLGCTL: {
-      // The dialog manager moves the focus; the default follows it, also to
-      // a control that is no button, where the design's default is back.
-      const LRESULT moved = ::DefDlgProcW(window, message, wParam, lParam);
-      DefaultFollowsFocus();
-      return moved;
     }
     case kOpenFooterLink: OpenFooterLink(); return 0;
     case WM_CLOSE: CloseRequested(); return 0;

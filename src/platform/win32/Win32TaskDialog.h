@@ -50,9 +50,6 @@ class Win32TaskDialog : public TaskDialog {
   HWND AddControl(const wchar_t* windowClass, const std::wstring& text, DWORD style, int id);
   // What a screen reader is told of the window and of each control.
   void DescribeControls();
-  // As the dialog manager does on Windows: the focused push button or
-  // command link is the one Enter presses, else the design's default.
-  void DefaultFollowsFocus();
   void OpenFooterLink();
   void ToggleExpando();
   void RunModalLoop();
@@ -71,7 +68,6 @@ class Win32TaskDialog : public TaskDialog {
   HWND expando_ = nullptr;
   HWND footer_ = nullptr;
   HWND focus_ = nullptr;
-  HWND defaultButton_ = nullptr;  // the design's default, if it has one
   std::vector<HWND> buttons_;
   int bandTop_ = 0;  // where the white upper part ends
   std::wstring designContent_;  // whose room a later content keeps
