@@ -667,7 +667,8 @@ case_crash_restart_same_command_line() {
   press "$box" Tab
   press "$box" space
   expect_exit 1
-  wait_for_stub_requests 2
+  # The first run tried the 500 more than once: the new run is one request more.
+  wait_for_stub_requests $(($(stub_requests) + 1))
   # The program's own process, not its handler's, whose command line names it too.
   restarted=$(pgrep -f "^[^ ]*$(basename "$E2E_WORK").bin.TarnwellUpdater\.exe" | head -n1)
   [ -n "$restarted" ] || fail "no new run of the program"
