@@ -610,15 +610,22 @@ start_smtp_test_server() {
   openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 \
     -addext subjectAltName=IP:127.0.0.1,DNS:127.0.0.1 -keyout "$E2E_WORK/smtp/key.pem" -out "$E2E_WORK/smtp/cert.pem" \
     >/dev/null 2>&1 || fail "openssl could not make the test certificate"
-  SMTP_PORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$E2E_SUPPORT_DIR/smtp_server.py" starttls \
-    "$SMTP_PORT" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
-  E2E_SMTP_PID=$!
-  until [ -e "$E2E_WORK/smtp/out/ready" ]; do
-    running "$E2E_SMTP_PID" || fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
-    ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
-    sleep 0.1
+  # The port is free when chosen, and another test may take it before the
+  # server binds it: then the server ends, and another port is tried.
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    SMTP_PORT=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    SMTP_TEST_ACCOUNT=SmtpUser SMTP_TEST_PASSWORD=$SMTP_PASSWORD /usr/bin/python3 "$E2E_SUPPORT_DIR/smtp_server.py" starttls \
+      "$SMTP_PORT" "$E2E_WORK/smtp/out" "$E2E_WORK/smtp/cert.pem" "$E2E_WORK/smtp/key.pem" >"$E2E_WORK/smtp/log" 2>&1 &
+    E2E_SMTP_PID=$!
+    until [ -e "$E2E_WORK/smtp/out/ready" ] || ! running "$E2E_SMTP_PID"; do
+      ((SECONDS < deadline)) || fail "the SMTP server did not start within 15 s"
+      sleep 0.1
+    done
+    [ -e "$E2E_WORK/smtp/out/ready" ] && return
+    wait "$E2E_SMTP_PID" 2>/dev/null || true
   done
+  fail "the SMTP server ended at start: $(cat "$E2E_WORK/smtp/log")"
 }
 
 # smtp_test_config CA_FILE: a crash mail configuration for that server.

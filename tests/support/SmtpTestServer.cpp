@@ -31,11 +31,17 @@ SmtpTestServer::SmtpTestServer(const std::string& mode) {
   }
   setenv("SMTP_TEST_ACCOUNT", kAccount, 1);
   setenv("SMTP_TEST_PASSWORD", kPassword, 1);
-  port_ = FreeLoopbackPort();
-  argv[3] = std::to_string(port_);
-  server_ = std::make_unique<ChildProcess>(argv, folder_.Path() / "server.log");
+  // The port is free when chosen, and another test may take it before the
+  // server binds it: then the server ends, and another port is tried.
+  bool accepting = false;
+  for (int attempt = 0; attempt < 5 && !accepting; ++attempt) {
+    port_ = FreeLoopbackPort();
+    argv[3] = std::to_string(port_);
+    server_ = std::make_unique<ChildProcess>(argv, folder_.Path() / "server.log");
+    accepting = WaitUntilAccepting(port_, *server_);
+  }
   unsetenv("SMTP_TEST_PASSWORD");
-  EXPECT_TRUE(WaitUntilAccepting(port_, *server_)) << ReadFile(folder_.Path() / "server.log");
+  EXPECT_TRUE(accepting) << ReadFile(folder_.Path() / "server.log");
 }
 
 std::string SmtpTestServer::AuthLog() const {
