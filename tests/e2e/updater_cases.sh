@@ -425,7 +425,8 @@ case_exception_restart() {
   press_restart "$box"
   wait_updater
   [ "$E2E_PROGRAM_EXIT" != 0 ] || fail "the failed run ended with exit code 0"
-  wait_for_stub_requests 2
+  # The failed run tried the 500 more than once: the new run is one request more.
+  wait_for_stub_requests $(($(stub_requests) + 1))
   expect_restarted_as "$E2E_PROGRAM /SilentCheck "
 }
 

@@ -697,7 +697,8 @@ case_crash_restart_same_command_line() {
   press "$box" Tab
   press "$box" space
   expect_exit 1
-  wait_for_stub_requests 2
+  # The first run tried the 500 more than once: the new run is one request more.
+  wait_for_stub_requests $(($(stub_requests) + 1))
   # The program's own process, not its handler's, whose command line names it too.
   restarted=$(pgrep -f "^[^ ]*$(basename "$E2E_WORK").bin.TarnwellUpdater\.exe" | head -n1)
   [ -n "$restarted" ] || fail "no new run of the program"
@@ -770,6 +771,39 @@ case_crash_edit_error_simple_box() {
   press "$box" Return
   expect_exit 1
   [ ! -e "$REPORT" ] || fail "a report was saved for filter group 1 after the box"
+}
+
+# (The stand-in program.) A request that fails the handler's check (a kind
+# byte no kind has, one frame more than a request holds) is refused: no box
+# of the handler's, and the program reports by itself with its own minimal
+# report and box. The same request unchanged gets the handler's box, so the
+# handler was there to refuse them.
+case_crash_malformed_request_refused() {
+  cp "$TARNWELL_CRASH_FIXTURE_EXE" "$E2E_WORK/bin/crash-fixture.exe"
+  cp "$(dirname "$BUILT_PROGRAM")/tarnwell-crashhandler.exe" "$E2E_WORK/bin/"
+  E2E_PROGRAM=$E2E_WORK/bin/crash-fixture.exe
+  REPORT=$E2E_WORK/bin/bugreport.txt
+  BUG_REPORT=$REPORT
+  SERVICE_URL=""
+  local change box
+  run_updater request sound
+  box=$(find_window '^crash-fixture$')
+  press "$box" Return
+  expect_exit 1
+  grep -q '^answered 3' "$E2E_WORK/program.out" || fail "no answer to the sound request: $(cat "$E2E_WORK/program.out")"
+  for change in bad-kind too-many-frames; do
+    note "request: $change"
+    run_updater request "$change"
+    box=$(find_window '^Tarnwell Updater$')
+    screenshot "$box" "refused-request-$change"
+    press "$box" Return
+    expect_exit 1
+    ! grep -q '^answered' "$E2E_WORK/program.out" || fail "the handler answered the $change request"
+    report_item "exception class" EDBEditError
+    grep -qF -- '-- throw stack --' "$REPORT" || fail "not the program's own report: $(cat "$REPORT")"
+    ! grep -qF -- '-- call stacks' "$REPORT" || fail "a full report from a refused request"
+    rm -f "$REPORT"
+  done
 }
 
 # "Please wait a moment..." comes only when building the report takes long:

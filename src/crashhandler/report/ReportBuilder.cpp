@@ -5,13 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,6 +15,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crash/common/ReportDumps.h"
 #include "crash/common/ReportLayout.h"
+#include "crash/common/ReportParts.h"
 #include "crashhandler/report/Disassembly.h"
 #include "crashhandler/report/ReportSections.h"
 #include "crashhandler/report/TracedProcess.h"
@@ -114,57 +110,14 @@ std::optional<Registers> RegistersOf(const CrashRequest& request, const TracedPr
 #endif
 }
 
+const SystemReaders kSystem{OperatingSystem, ComputerName, UserName};
+
 }  // namespace
 
 std::string FailureMessage(const CrashRequest& request) {
   if (request.kind == FailureKind::Freeze) return std::string(crashsettings::FrozenMsg);
   return request.message;
 }
-
-namespace {
-
-// The reason of the exception in flight, for a part that could not be read.
-std::string FailureReason() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;  // nothing can be written without memory
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
-// A header item whose value could not be read says so in its value.
-std::string ReadOrSay(const std::function<std::string()>& read) {
-  try {
-    return read();
-  } catch (...) {
-    return "(could not be read: " + FailureReason() + ")";
-  }
-}
-
-std::string HeaderLines(const CrashRequest& request, const std::string& programPath) {
-  std::string header = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
-  header += layout::HeaderLine(layout::kProgram, programPath);
-  header += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
-  header += layout::HeaderLine(layout::kOperatingSystem, ReadOrSay(OperatingSystem));
-  header += layout::HeaderLine(layout::kComputer, ReadOrSay(ComputerName));
-  header += layout::HeaderLine(layout::kUser, ReadOrSay(UserName));
-  if (request.kind == FailureKind::Freeze) {
-    header += layout::HeaderLine(layout::kFreeze, crashsettings::FrozenMsg);
-  } else {
-    std::string className = request.classNames;
-    className = className.substr(0, className.find(','));
-    header += layout::HeaderLine(layout::kExceptionClass, className);
-    header += layout::HeaderLine(layout::kExceptionMessage, request.message);
-  }
-  header += layout::HeaderLine(layout::kCount, "1");
-  return header;
-}
-
-}  // namespace
 
 std::string BuildReport(const CrashRequest& request, TracedProcess& process, const ReportSections& sections,
                         const std::string& programPath) {
@@ -202,7 +155,7 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
         // The address alone is still worth its line.
         StackFrame bare;
         bare.pc = request.throwFrames[i];
-        bare.function = "(could not be read: " + FailureReason() + ")";
+        bare.function = UnreadValue(FailureReason());
         failing.push_back(std::move(bare));
       }
     }
@@ -230,7 +183,7 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
     for (const StackFrame& frame : stack.frames) otherText += FrameLine(frame);
   }
 
-  std::string report = HeaderLines(request, programPath);
+  std::string report = ReportHeader(request, programPath, TARNWELL_VERSION, kSystem);
   report += layout::HeaderLine(layout::kChecksums,
                                layout::FormatChecksums(CallStackChecksums(FrameKeys(failing), otherKeys)));
 
@@ -278,12 +231,7 @@ std::string BuildReport(const CrashRequest& request, TracedProcess& process, con
 }
 
 std::string UnreadProcessReport(const CrashRequest& request, const std::string& programPath, std::string_view reason) {
-  std::string report = HeaderLines(request, programPath);
-  report += layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(CallStackChecksums({}, {})));
-  report += layout::SectionLine("call stacks", "all threads, the failing one first");
-  report += CouldNotBeRead(reason);
-  while (!report.empty() && report.back() == '\n') report.pop_back();
-  return SafeText(report);
+  return HeaderOnlyReport(request, programPath, TARNWELL_VERSION, kSystem, reason);
 }
 
 }  // namespace tarnwell

@@ -31,14 +31,6 @@ class ReportSections {
   std::vector<Section> sections_;
 };
 
-// What a part of the report says in place of its text when it could not be
-// read: "(could not be read: reason)", one line.
-std::string CouldNotBeRead(std::string_view reason);
-
-// build's text, or the one line of CouldNotBeRead when it fails: nothing
-// read from /proc, udev or the traced process may end the handler.
-std::string Guarded(const std::function<std::string()>& build);
-
 // Registers "hardware", "processes" and "modules" with their descriptions.
 void RegisterStandardSections(ReportSections& sections);
 

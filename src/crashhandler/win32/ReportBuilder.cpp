@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crash/common/ReportDumps.h"
 #include "crash/common/ReportLayout.h"
+#include "crash/common/ReportParts.h"
 #include "crashhandler/win32/ReportSections.h"
 #ifdef TARNWELL_DISASSEMBLY
 #include "crashhandler/report/Disassembly.h"
@@ -70,12 +72,6 @@ std::string FrameLine(const CodeFrame& frame) {
   return line + '\n';
 }
 
-std::vector<std::string> FrameKeys(const std::vector<CodeFrame>& frames) {
-  std::vector<std::string> keys;
-  for (const CodeFrame& frame : frames) keys.push_back(Key(frame));
-  return keys;
-}
-
 std::string ThreadLabel(const ThreadState* thread, DWORD id) {
   const bool main = thread != nullptr && thread->main;
   return (main ? "main thread " : "thread ") + std::to_string(id) + " \"" + (thread ? thread->name : "") + "\"";
@@ -100,20 +96,62 @@ std::vector<std::pair<const char*, std::uint64_t>> RegistersOf(const CONTEXT& c)
           {"r12", c.R12}, {"r13", c.R13}, {"r14", c.R14}, {"r15", c.R15}, {"rip", c.Rip}, {"eflags", c.EFlags}};
 }
 
+const SystemReaders kSystem{OperatingSystem, ComputerName, UserName};
+
+// A frame where the exception was thrown; one that cannot be named is still
+// worth its line by its address.
+CodeFrame ThrowFrame(const TargetProcess& process, std::uint64_t pc) {
+  try {
+    return process.Symbolize(pc, true);
+  } catch (...) {
+    CodeFrame bare;
+    bare.pc = pc;
+    bare.function = UnreadValue(FailureReason());
+    return bare;
+  }
+}
+
+// A thread's stack as the report's lines and the checksums' keys. A walk
+// that fails says so where its frames would stand.
+struct StackText {
+  std::vector<std::string> keys;
+  std::string lines;
+};
+
+StackText TextOf(const std::function<std::vector<CodeFrame>()>& walk) {
+  StackText text;
+  try {
+    for (const CodeFrame& frame : walk()) {
+      text.keys.push_back(Key(frame));
+      text.lines += FrameLine(frame);
+    }
+  } catch (...) {
+    text.lines += "  " + CouldNotBeRead(FailureReason());
+  }
+  return text;
+}
+
 // At the failure: the call that threw, or the faulting instruction.
 std::string DisassemblySection(const CrashRequest& request, const TargetProcess& process, const CONTEXT* context) {
 #ifdef TARNWELL_DISASSEMBLY
   std::optional<std::uint64_t> where;
   if (request.throwFrameCount > 0) {
     const std::uint64_t returnAddress = request.throwFrames[0];
-    where = CallSiteBefore(process.ReadMemory(returnAddress - 7, 7), returnAddress);
+    try {
+      where = CallSiteBefore(process.ReadMemory(returnAddress - 7, 7), returnAddress);
+    } catch (...) {
+      where = returnAddress;
+    }
   } else if (context != nullptr) {
     where = context->Rip;
   }
   if (!where) return {};
-  const std::string code = Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction),
-                                       *where, crashsettings::LimitDisAsm);
-  return layout::SectionLine("disassembly", "at " + HexAddress(*where)) + (code.empty() ? "no readable code\n" : code);
+  return layout::SectionLine("disassembly", "at " + HexAddress(*where)) + Guarded([&] {
+           const std::string code =
+               Disassemble(process.ReadMemory(*where, crashsettings::LimitDisAsm * kLongestInstruction), *where,
+                           crashsettings::LimitDisAsm);
+           return code.empty() ? std::string("no readable code\n") : code;
+         });
 #else
   (void)request;
   (void)process;
@@ -126,6 +164,8 @@ std::string DisassemblySection(const CrashRequest& request, const TargetProcess&
 
 std::string BuildReport(const CrashRequest& request, const TargetProcess& process,
                         const std::vector<ThreadState>& threads, const std::string& programPath) {
+  // Every part read from the program or the system is read defensively: one
+  // that fails says so in one line and the rest of the report still comes.
   const DWORD failingId = static_cast<DWORD>(request.threadId);
   const auto live =
       std::find_if(threads.begin(), threads.end(), [&](const ThreadState& t) { return t.id == failingId; });
@@ -141,18 +181,20 @@ std::string BuildReport(const CrashRequest& request, const TargetProcess& proces
     failingContext = std::make_unique<CONTEXT>(*failingThread->context);
   }
 
-  std::vector<CodeFrame> failing;
+  StackText failing;
   std::string failingTitle;
   if (request.throwFrameCount > 0) {
-    for (std::uint32_t i = 0; i < request.throwFrameCount && i < kMaxThrowFrames; ++i)
-      failing.push_back(process.Symbolize(request.throwFrames[i], true));
+    failing = TextOf([&] {
+      std::vector<CodeFrame> frames;
+      for (std::uint32_t i = 0; i < request.throwFrameCount && i < kMaxThrowFrames; ++i)
+        frames.push_back(ThrowFrame(process, request.throwFrames[i]));
+      return frames;
+    });
     failingTitle = threadLabel + ", where the exception was thrown:";
-  } else if (failingContext && request.hasRegisters) {
-    failing = process.Walk(failingThread ? failingThread->handle.get() : nullptr, *failingContext);
-    failingTitle = threadLabel + ", where it failed:";
   } else if (failingContext) {
-    failing = process.Walk(failingThread->handle.get(), *failingContext);
-    failingTitle = threadLabel + ":";
+    const HANDLE handle = failingThread ? failingThread->handle.get() : nullptr;
+    failing = TextOf([&] { return process.Walk(handle, *failingContext); });
+    failingTitle = threadLabel + (request.hasRegisters ? ", where it failed:" : ":");
   }
 
   std::vector<std::vector<std::string>> otherKeys;
@@ -160,49 +202,44 @@ std::string BuildReport(const CrashRequest& request, const TargetProcess& proces
   for (const ThreadState& thread : threads) {
     // The failing thread now only waits for this report; its live stack says nothing.
     if (thread.id == failingId) continue;
-    const std::vector<CodeFrame> frames =
-        thread.context ? process.Walk(thread.handle.get(), *thread.context) : std::vector<CodeFrame>{};
-    otherKeys.push_back(FrameKeys(frames));
     otherText += ThreadLabel(&thread, thread.id) + ":\n";
-    if (frames.empty()) otherText += "  (registers not readable)\n";
-    for (const CodeFrame& frame : frames) otherText += FrameLine(frame);
+    if (!thread.context) {
+      otherKeys.emplace_back();
+      otherText += "  (registers not readable)\n";
+      continue;
+    }
+    StackText stack = TextOf([&] { return process.Walk(thread.handle.get(), *thread.context); });
+    otherKeys.push_back(std::move(stack.keys));
+    otherText += stack.lines;
   }
 
-  std::string report = layout::HeaderLine(layout::kDateTime, layout::LocalDateTime());
-  report += layout::HeaderLine(layout::kProgram, programPath);
-  report += layout::HeaderLine(layout::kVersion, TARNWELL_VERSION);
-  report += layout::HeaderLine(layout::kOperatingSystem, OperatingSystem());
-  report += layout::HeaderLine(layout::kComputer, ComputerName());
-  report += layout::HeaderLine(layout::kUser, UserName());
-  if (request.kind == FailureKind::Freeze) {
-    report += layout::HeaderLine(layout::kFreeze, crashsettings::FrozenMsg);
-  } else {
-    std::string className = request.classNames;
-    report += layout::HeaderLine(layout::kExceptionClass, className.substr(0, className.find(',')));
-    report += layout::HeaderLine(layout::kExceptionMessage, request.message);
-  }
-  report += layout::HeaderLine(layout::kCount, "1");
-  report += layout::HeaderLine(layout::kChecksums,
-                               layout::FormatChecksums(CallStackChecksums(FrameKeys(failing), otherKeys)));
+  std::string report = ReportHeader(request, programPath, TARNWELL_VERSION, kSystem);
+  report +=
+      layout::HeaderLine(layout::kChecksums, layout::FormatChecksums(CallStackChecksums(failing.keys, otherKeys)));
 
   report += layout::SectionLine("call stacks", "all threads, the failing one first");
   if (!failingTitle.empty()) report += failingTitle + '\n';
-  for (const CodeFrame& frame : failing) report += FrameLine(frame);
+  report += failing.lines;
   report += otherText;
 
   if (failingContext && crashsettings::CpuRegs) {
     report += layout::SectionLine("processor registers", threadLabel);
-    report += RegisterLines(RegistersOf(*failingContext));
+    report += Guarded([&] { return RegisterLines(RegistersOf(*failingContext)); });
   }
   if (failingContext && crashsettings::StackDump) {
     report += layout::SectionLine("stack dump", threadLabel + " from " + HexAddress(failingContext->Rsp));
-    report += StackDumpLines(process.ReadMemory(failingContext->Rsp, kStackDumpBytes), failingContext->Rsp);
+    report += Guarded(
+        [&] { return StackDumpLines(process.ReadMemory(failingContext->Rsp, kStackDumpBytes), failingContext->Rsp); });
   }
   if (crashsettings::ShowDisAsm) report += DisassemblySection(request, process, failingContext.get());
-  report += RenderSections(crashsettings::Plugins, process);
+  report += RenderSections(crashsettings::Plugins, StandardSections(process));
   while (!report.empty() && report.back() == '\n') report.pop_back();
   // Thread, module and process names and the devices' names are anyone's text.
   return SafeText(report);
+}
+
+std::string UnreadProcessReport(const CrashRequest& request, const std::string& programPath, std::string_view reason) {
+  return HeaderOnlyReport(request, programPath, TARNWELL_VERSION, kSystem, reason);
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crash/common/CrashRequest.h"
@@ -19,5 +20,9 @@ struct ThreadState;
 // order. threads: the program's threads, suspended.
 std::string BuildReport(const CrashRequest& request, const TargetProcess& process,
                         const std::vector<ThreadState>& threads, const std::string& programPath);
+
+// The report when the program could not be read at all: the header items,
+// and in place of the stacks why they could not be read.
+std::string UnreadProcessReport(const CrashRequest& request, const std::string& programPath, std::string_view reason);
 
 }  // namespace tarnwell

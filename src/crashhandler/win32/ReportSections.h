@@ -1,15 +1,16 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "crash/common/ReportParts.h"
 
 namespace tarnwell {
 
 class TargetProcess;
 
-// The registered sections that plugins names ("a|b|c"), in that order, each
-// headed by its name and description; unknown names are skipped.
-std::string RenderSections(std::string_view plugins, const TargetProcess& process);
+// The registered sections, each written from process.
+std::vector<ReportSection> StandardSections(const TargetProcess& process);
 
 // The section producers, each in a file of its own.
 std::string ListLoadedModules(const TargetProcess& process);

@@ -9,6 +9,7 @@
 #include "crash/common/ClassFilter.h"
 #include "crash/common/CrashSettings.h"
 #include "crash/common/Placeholder.h"
+#include "crash/common/ReportParts.h"
 #include "crashhandler/win32/ErrorBoxes.h"
 #include "crashhandler/win32/PleaseWaitBox.h"
 #include "crashhandler/win32/ReportBuilder.h"
@@ -41,12 +42,17 @@ RequestHandler::RequestHandler(HANDLE program, std::filesystem::path programPath
       actions_(std::move(actions)) {}
 
 std::string RequestHandler::BuildReportNow(const CrashRequest& request, SuspensionLedger& ledger, bool suspend) const {
-  TargetProcess process(program_);
-  // Without the pause the list is still wanted, only not held still.
-  SuspendedThreads threads(process.Id(), ledger);
-  if (!suspend) threads.ResumeNow();
-  if (request.kind == FailureKind::Freeze) threads.ReadWhereItWaits(static_cast<DWORD>(request.threadId));
-  return BuildReport(request, process, threads.Threads(), programPath_.string());
+  try {
+    TargetProcess process(program_);
+    // Without the pause the list is still wanted, only not held still.
+    SuspendedThreads threads(process.Id(), ledger);
+    if (!suspend) threads.ResumeNow();
+    if (request.kind == FailureKind::Freeze) threads.ReadWhereItWaits(static_cast<DWORD>(request.threadId));
+    return BuildReport(request, process, threads.Threads(), programPath_.string());
+  } catch (...) {
+    // Whatever the program or the system held, the box and a report still come.
+    return UnreadProcessReport(request, programPath_.string(), FailureReason());
+  }
 }
 
 UserChoice RequestHandler::Handle(const CrashRequest& request, SuspensionLedger& ledger,

@@ -1,5 +1,10 @@
 #include "crashhandler/win32/RequestLoop.h"
 
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "crash/common/CrashRequestCheck.h"
 #include "crashhandler/GiveUpTimer.h"
 #include "crashhandler/win32/SuspensionLedger.h"
 
@@ -31,11 +36,13 @@ bool Tell(HANDLE pipe, HandlerStage stage, UserChoice choice = UserChoice::Close
 bool ServeRequests(HANDLE requests, HANDLE replies, std::chrono::milliseconds ownLimit, const RequestHandling& handle) {
   bool restart = false;
   for (;;) {
-    CrashRequest request;
-    if (!ReadWhole(requests, &request, sizeof request)) break;  // the program has ended
-    if (request.magic != kCrashRequestMagic) break;             // out of step: no further word is trusted
-    request.classNames[sizeof request.classNames - 1] = '\0';
-    request.message[sizeof request.message - 1] = '\0';
+    std::array<std::byte, sizeof(CrashRequest)> received;
+    if (!ReadWhole(requests, received.data(), static_cast<DWORD>(received.size()))) break;  // the program has ended
+    // A pipe keeps no bounds between requests: after one that is refused no
+    // further word is trusted. The program sees its handler gone and reports
+    // by itself.
+    const std::optional<CrashRequest> request = CheckedCrashRequest(received);
+    if (!request) break;
     if (!Tell(replies, HandlerStage::Received)) break;
     HandlerStage stage = HandlerStage::Answered;
     UserChoice choice = UserChoice::Close;
@@ -43,7 +50,7 @@ bool ServeRequests(HANDLE requests, HANDLE replies, std::chrono::milliseconds ow
       SuspensionLedger suspended;
       GiveUpTimer limit(ownLimit, [&suspended] { suspended.ResumeAllAndEndHandler(); });
       // A program that has gone meanwhile is seen at the next read.
-      choice = handle(request, suspended, [&] {
+      choice = handle(*request, suspended, [&] {
         limit.Disarm();
         Tell(replies, HandlerStage::BoxShown);
       });

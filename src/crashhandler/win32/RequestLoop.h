@@ -17,7 +17,8 @@ using RequestHandling =
     std::function<UserChoice(const CrashRequest& request, SuspensionLedger& ledger, const std::function<void()>& boxShown)>;
 
 // Serves the program's requests from its pipe until the program closes its
-// end (it has ended) or falls out of step. Each request is acknowledged at
+// end (it has ended) or sends one that fails the check
+// (crash/common/CrashRequestCheck.h). Each request is acknowledged at
 // once, then handled, and answered with the user's choice, or with Failed
 // when handling threw. From the acknowledgement until the box is up the
 // handler's own limit runs: the program's waiting thread is suspended with
