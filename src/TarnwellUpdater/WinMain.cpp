@@ -21,6 +21,7 @@
 #include "crash/win32/FreezeWatchdog.h"
 #include "crash/win32/Win32CrashReporter.h"
 #include "platform/http/CurlHttpClientFactory.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/CredUiProxyPrompt.h"
 #include "platform/win32/CredentialManagerStore.h"
 #include "platform/win32/DailyCheckTask.h"
@@ -58,20 +59,6 @@ std::wstring ProgramPath() {
   }
 }
 
-// COM for the GUI thread as a single-threaded apartment, for the run.
-class ComApartment {
- public:
-  ComApartment() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComApartment() {
-    if (initialised_) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool initialised_;
-};
-
 // The installer's requests: the daily silent check added or removed, with no
 // window and no crash box (the installer may run without a user watching),
 // the outcome in the exit code and a failure's reason on stderr.
@@ -81,7 +68,7 @@ std::optional<int> TaskRequest(const std::vector<std::string>& parameters) {
   }
   const bool add = parameters.front() == "--register-task";
   try {
-    const ComApartment com;
+    const tarnwell::ComApartment com;
     // Calls to the Task Scheduler service are made with the caller's identity, sealed.
     ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE,
                            nullptr, 0, nullptr);
@@ -122,7 +109,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   if (const auto exitCode = TaskRequest(parameters)) return *exitCode;
   // Before the check's first step, so that every failure of the check is reported.
   tarnwell::Win32CrashReporter crashReporter;
-  const ComApartment com;
+  const tarnwell::ComApartment com;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&controls);
 

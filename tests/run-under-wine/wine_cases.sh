@@ -73,7 +73,8 @@ case_download() {
 
 case_connection_lost_resumes() { connection_lost_resumes; }
 
-# "Already downloaded": focus starts on the first command link.
+# "Already downloaded": focus starts on the first command link, which Enter
+# takes; the arrow keys go to the others.
 case_exists_run_existing() {
   setup_current
   local before window
@@ -82,7 +83,7 @@ case_exists_run_existing() {
   window=$(find_window '^Tarnwell Updater$')
   sleep 1
   screenshot "$window" exists-dialog
-  press "$window" space
+  press "$window" Return
   expect_exit 0
   [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
   [ "$(launches)" = "$FIRMWARE_WIN$NEW_NAME" ] || fail "expected a launch of the existing file, got: $(launches)"
@@ -93,8 +94,8 @@ case_exists_redownload() {
   local window
   run_updater
   window=$(find_window '^Tarnwell Updater$')
-  press "$window" Tab
-  press "$window" space
+  press "$window" Down
+  press "$window" Return
   expect_exit 0
   expect_query_for "$(md5_of "$E2E_WORK/fixtures/$NEW_NAME")"$'\n'0
   expect_only_new_file_launched
@@ -106,9 +107,9 @@ case_exists_cancel() {
   before=$(folder_state)
   run_updater
   window=$(find_window '^Tarnwell Updater$')
-  press "$window" Tab
-  press "$window" Tab
-  press "$window" space
+  press "$window" Down
+  press "$window" Down
+  press "$window" Return
   expect_exit 0
   expect_nothing_changed "$before"
 }
@@ -132,8 +133,7 @@ case_silent_no() {
   before=$(folder_state)
   run_updater /silentcheck
   window=$(find_window '^Information$')
-  press "$window" Tab
-  press "$window" Return
+  press "$window" alt+n
   expect_exit 0
   expect_nothing_changed "$before"
 }
@@ -148,6 +148,29 @@ case_cancel_download() {
   press "$window" Escape
   expect_exit 0
   expect_nothing_changed "$before"
+}
+
+# The footer's link by keys during a download: Tab reaches it and Enter opens
+# the downloads page in the browser; the download goes on until Esc.
+case_download_footer_link_by_keys() {
+  setup_newer_available --limit-rate 64k
+  local before window page deadline
+  before=$(folder_state)
+  run_updater
+  window=$(find_window '^Tarnwell Updater$')
+  wait_for_partial_download
+  press "$window" Tab
+  press "$window" Return
+  page=${SERVICE_URL%%/downloads/*}/fw_downloads.aspx
+  deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  until tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null | grep -qxF "$page"; do
+    ((SECONDS < deadline)) || fail "no launch of $page; got: $(launches)"
+    sleep 0.2
+  done
+  running "$E2E_PROGRAM_PID" || fail "the download stopped when the link was opened"
+  press "$window" Escape
+  expect_exit 0
+  [ "$(folder_state)" = "$before" ] || fail "the folder changed: $(folder_state)"
 }
 
 # A failure that ends the check: a message box with its class and message,
@@ -174,12 +197,19 @@ case_failure_reported() {
   [ -z "$(launches)" ] || fail "nothing should be launched, got: $(launches)"
 }
 
-# The native task dialog's own tests, which need the case's display.
-case_task_dialog_tests() {
-  DISPLAY=$E2E_DISPLAY wine "$E2E_PROGRAM" --gtest_filter='Win32TaskDialog.*' \
+# The native dialogs' own tests, which need the case's display: the task
+# dialog's, and every dialog alone by keys and as a screen reader hears it,
+# with their pictures kept in the artefacts.
+run_dialog_tests() {
+  DISPLAY=$E2E_DISPLAY TARNWELL_ARTEFACT_DIR=$(winepath -w "$E2E_ARTEFACTS") \
+    TARNWELL_LAUNCH_RECORD="Z:${LAUNCH_RECORD//\//\\}" wine "$E2E_PROGRAM" "$@" \
     </dev/null >"$E2E_WORK/program.out" 2>&1 || fail "the dialog tests failed: $(cat "$E2E_WORK/program.out")"
   grep -q '^\[  PASSED  \] [1-9]' "$E2E_WORK/program.out" || fail "no dialog test ran: $(cat "$E2E_WORK/program.out")"
 }
+
+case_task_dialog_tests() { run_dialog_tests --gtest_filter='Win32TaskDialog.*'; }
+case_every_dialog() { run_dialog_tests; }
+case_every_dialog_small_screen() { run_dialog_tests --gtest_filter='EveryDialog.TheFullBoxFitsItsScreen'; }
 
 # The signature cases run the build that trusts the reference service's demo
 # key, as a private copy with its handler, whose box shows a refusal.
@@ -1064,6 +1094,7 @@ server.serve_forever()' "$E2E_WORK/script" "$E2E_WORK/script.port" >"$E2E_WORK/s
 [ $# -eq 3 ] || { echo "usage: $0 CASE PROGRAM ARTEFACTS_DIR" >&2; exit 2; }
 declare -F "case_$1" >/dev/null || { echo "no case $1" >&2; exit 2; }
 [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || { echo "WINEPREFIX names no prefix" >&2; exit 1; }
+[[ $1 != *small_screen ]] || E2E_SCREEN=640x480x24
 e2e_begin "win32-$1" "$2" "$3"
 BUILT_PROGRAM=$2
 prefix_folders

@@ -3,8 +3,9 @@
 #
 # The private wine prefix of one test run: made new, with visual themes on
 # (the system task dialog needs them), .bin files opened by a program that
-# records each launch instead of running anything, "mailto:" links handed by
-# wine to a recording script instead of the desktop's mail program, and no
+# records each launch instead of running anything, "mailto:" and web links
+# handed by wine to a recording script instead of the desktop's mail program
+# and browser, and no
 # menu entries on this machine's desktop for what the tests install.
 set -euo pipefail
 action=$1
@@ -28,6 +29,7 @@ case $action in
     wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f >/dev/null
     cp "$(dirname "$0")/../support/recording-xdg-open.sh" "$prefix/drive_c/tarnwell/record-mailer.sh"
     wine reg add 'HKCU\Software\Wine\WineBrowser' /v Mailers /d "$prefix/drive_c/tarnwell/record-mailer.sh" /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$prefix/drive_c/tarnwell/record-mailer.sh" /f >/dev/null
     wine reg add 'HKCR\.bin' /ve /d TarnwellFirmware /f >/dev/null
     wine reg add 'HKCR\TarnwellFirmware\shell\open\command' /ve \
       /d '"C:\tarnwell\record-launch.exe" "%1"' /f >/dev/null

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "crash/common/CrashSettings.h"
+#include "platform/win32/ScreenReaderFacts.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {
@@ -58,6 +59,8 @@ void AssistantFormWindow::Build() {
   Add(m, L"BUTTON", cs::CancelBtnCaption, WS_TABSTOP | BS_PUSHBUTTON, left, top, buttonWidth, buttonHeight, kCancelId);
   ::SendMessageW(window_, DM_SETDEFID, kContinueId, 0);
   RefreshContinue();
+  DescribeDialogToScreenReaders(window_, nullptr);
+  DescribeItems();
   win32form::FitAndCentre(window_, ::GetWindow(window_, GW_OWNER), width + 2 * margin, top + buttonHeight + m.Y(7));
 }
 

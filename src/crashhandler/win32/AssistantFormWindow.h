@@ -39,6 +39,8 @@ class AssistantFormWindow {
   virtual int ItemsWidth(const win32form::FormMetrics& metrics) const;
   // Where the focus starts.
   virtual HWND FirstFocus() const = 0;
+  // What a screen reader is told of the items that are no standard control.
+  virtual void DescribeItems() {}
   // Whether Continue may be pressed with what the items hold now.
   virtual bool ContinueAllowed() const { return true; }
   // A notification from one of the form's own items.

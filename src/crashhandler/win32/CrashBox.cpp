@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/win32/WideText.h"
 #include "platform/win32/DpiScale.h"
+#include "platform/win32/ScreenReaderFacts.h"
+#include "platform/win32/WideText.h"
 #include "utils/Exception.h"
 
 namespace tarnwell {
@@ -31,6 +32,7 @@ constexpr int kMessageMaxWidth = 520;
 constexpr int kMessageMaxHeight = 400;
 constexpr int kReportMinWidth = 760;
 constexpr int kReportHeight = 360;
+constexpr int kReportMinHeight = 80;  // on a screen too small for the whole height
 constexpr int kReportPointSize = 9;
 
 // A dialog of the system's dialog class with no controls: they are made in
@@ -118,6 +120,10 @@ CrashBox::CrashBox(CrashBoxContent content, Pressed pressed)
     SetReport(*content_.report);
   }
   if (content_.defaultButton != 0) ::SendMessageW(window, DM_SETDEFID, static_cast<WPARAM>(content_.defaultButton), 0);
+  // The message is the box's description: a reader says it as the box opens.
+  const HWND shown = message_;
+  DescribeDialogToScreenReaders(window, [shown](HWND) { return WindowTextWide(shown); });
+  if (report_ != nullptr) DescribeToScreenReaders(report_, readerfacts::Edit(L"Bug Report"));
 }
 
 CrashBox::~CrashBox() {
@@ -165,26 +171,44 @@ void CrashBox::LayOut(UINT dpi) {
   const int margin = scaled(kMargin);
   const int gap = scaled(kGap);
 
-  // The button row, each button as wide as its text needs.
+  // What the work area leaves for the box's content, beside the frame.
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE));
+  RECT frameOnly{0, 0, 0, 0};
+  ::AdjustWindowRectExForDpi(&frameOnly, style, FALSE, exStyle, dpi);
+  const RECT work = WorkAreaOf(window);
+  const int room = std::max(scaled(kButtonMinWidth),
+                            static_cast<int>(work.right - work.left - (frameOnly.right - frameOnly.left)) - 2 * margin);
+  const int roomHigh = static_cast<int>(work.bottom - work.top - (frameOnly.bottom - frameOnly.top));
+
+  // The buttons, each as wide as its text needs, in rows of as many as fit
+  // in the room: the box never grows wider than a small screen.
   std::vector<int> widths;
   int buttonHeight = scaled(kButtonMinHeight);
-  int row = 0;
+  std::vector<std::size_t> rowStarts;
+  std::vector<int> rowWidths;
   for (HWND button : buttons_) {
     const Extent text = TextExtent(window, textFont_.get(), WindowText(button), DT_SINGLELINE);
     widths.push_back(std::max(scaled(kButtonMinWidth), text.width + 2 * scaled(kButtonPadding)));
     buttonHeight = std::max(buttonHeight, text.height + scaled(8));
-    row += widths.back() + (widths.size() > 1 ? scaled(kButtonGap) : 0);
+    if (rowWidths.empty() || rowWidths.back() + scaled(kButtonGap) + widths.back() > room) {
+      rowStarts.push_back(widths.size() - 1);
+      rowWidths.push_back(widths.back());
+    } else {
+      rowWidths.back() += scaled(kButtonGap) + widths.back();
+    }
   }
+  const int row = rowWidths.empty() ? 0 : *std::max_element(rowWidths.begin(), rowWidths.end());
 
   // The message beside the icon, as wide as it needs within its bounds, or as the button row.
   const std::wstring message = WideFromText(content_.message);
   const UINT messageFlags = DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL;
   const int iconArea = iconSize_ + gap;
   const int natural = TextExtent(window, textFont_.get(), message, messageFlags).width;
-  const int messageWidth0 =
-      std::clamp(natural, scaled(kMessageMinWidth), std::max(scaled(kMessageMaxWidth), row - iconArea));
+  const int widest = std::max(std::min(scaled(kMessageMaxWidth), room - iconArea), row - iconArea);
+  const int messageWidth0 = std::clamp(natural, std::min(scaled(kMessageMinWidth), widest), widest);
   int contentWidth = std::max(row, iconArea + messageWidth0);
-  if (reportShown_) contentWidth = std::max(contentWidth, scaled(kReportMinWidth));
+  if (reportShown_) contentWidth = std::max(contentWidth, std::min(scaled(kReportMinWidth), room));
   const int messageWidth = contentWidth - iconArea;
   const int messageHeight =
       std::min(TextExtent(window, textFont_.get(), message, messageFlags | DT_WORDBREAK, messageWidth).height,
@@ -198,20 +222,25 @@ void CrashBox::LayOut(UINT dpi) {
   bandTop_ = y;
   if (!buttons_.empty()) {
     y += scaled(kBandPadding);
-    int x = margin + contentWidth - row;
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      place(buttons_[i], x, y, widths[i], buttonHeight);
-      x += widths[i] + scaled(kButtonGap);
+    for (std::size_t r = 0; r < rowStarts.size(); ++r) {
+      if (r > 0) y += buttonHeight + scaled(kButtonGap);
+      const std::size_t end = r + 1 < rowStarts.size() ? rowStarts[r + 1] : buttons_.size();
+      int x = margin + contentWidth - rowWidths[r];
+      for (std::size_t i = rowStarts[r]; i < end; ++i) {
+        place(buttons_[i], x, y, widths[i], buttonHeight);
+        x += widths[i] + scaled(kButtonGap);
+      }
     }
     y += buttonHeight + scaled(kBandPadding);
   }
   if (report_ != nullptr && reportShown_) {
-    place(report_, margin, y, contentWidth, scaled(kReportHeight));
-    y += scaled(kReportHeight) + margin;
+    // As high as the screen leaves room for, up to its own height.
+    const int reportHeight = std::clamp(roomHigh - y - margin, scaled(kReportMinHeight), scaled(kReportHeight));
+    place(report_, margin, y, contentWidth, reportHeight);
+    y += reportHeight + margin;
   }
   RECT frame{0, 0, contentWidth + 2 * margin, y};
-  ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+  ::AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi);
   ::SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   ::InvalidateRect(window, nullptr, TRUE);

@@ -35,11 +35,12 @@ struct CrashBoxContent {
 
 // One of the handler's boxes as a native window, in the style of the
 // program's task dialogs: the icon and the message on the window's colour,
-// the buttons in a band below, and beneath them the bug report once it is
-// revealed. A dialog of the system's dialog class, so that the dialog
-// manager gives it its keyboard: Tab and Shift+Tab in button order, Enter
-// on the focused button, Esc, mnemonics and the focus kept across
-// activation. Laid out in units of 1/96 inch at the window's DPI, in the
+// the buttons in a band below (in rows, where the screen is too narrow for
+// one), and beneath them the bug report once it is revealed. A screen
+// reader hears the message as the box's description. A dialog of the
+// system's dialog class, so that the dialog manager gives it its keyboard:
+// Tab and Shift+Tab in button order, Enter on the focused button, Esc,
+// mnemonics and the focus kept across activation. Laid out in units of 1/96 inch at the window's DPI, in the
 // system's message font at that DPI, and again when the DPI changes.
 class CrashBox {
  public:

@@ -7,6 +7,7 @@
 
 #include "crash/common/CrashSettings.h"
 #include "crashhandler/win32/CrashBox.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/Win32Handles.h"
 
 namespace tarnwell {
@@ -15,12 +16,7 @@ namespace {
 
 std::unique_ptr<CrashBox> ShowWaitBox() noexcept {
   try {
-    CrashBoxContent content;
-    content.title = crashsettings::PlWaitBoxTitle;
-    content.message = crashsettings::PlWaitBoxText;
-    content.icon = IDI_INFORMATION;
-    content.activate = false;
-    auto box = std::make_unique<CrashBox>(std::move(content), [](int) { return false; });
+    auto box = std::make_unique<CrashBox>(WaitBoxContent(), [](int) { return false; });
     box->Show();
     return box;
   } catch (...) {
@@ -37,6 +33,7 @@ std::unique_ptr<CrashBox> ShowWaitBox() noexcept {
 void RunWaitBox(const std::shared_ptr<UniqueHandle>& built, std::chrono::milliseconds delay) {
   HANDLE event = built->get();
   if (::WaitForSingleObject(event, static_cast<DWORD>(delay.count())) != WAIT_TIMEOUT) return;
+  const ComApartment com;  // for what the box tells a screen reader
   const std::unique_ptr<CrashBox> box = ShowWaitBox();
   for (;;) {
     const DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -52,6 +49,15 @@ void RunWaitBox(const std::shared_ptr<UniqueHandle>& built, std::chrono::millise
 }
 
 }  // namespace
+
+CrashBoxContent WaitBoxContent() {
+  CrashBoxContent content;
+  content.title = crashsettings::PlWaitBoxTitle;
+  content.message = crashsettings::PlWaitBoxText;
+  content.icon = IDI_INFORMATION;
+  content.activate = false;
+  return content;
+}
 
 std::string BuildBehindWaitBox(const std::function<std::string()>& build, std::chrono::milliseconds delay) {
   auto built = std::make_shared<UniqueHandle>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

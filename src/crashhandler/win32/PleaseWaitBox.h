@@ -6,6 +6,12 @@
 
 namespace tarnwell {
 
+struct CrashBoxContent;
+
+// What the wait box shows: "Please wait a moment..." titled "Information",
+// with nothing to press.
+CrashBoxContent WaitBoxContent();
+
 // A report that is ready within this time shows no wait box: it would only flicker.
 inline constexpr std::chrono::milliseconds kWaitBoxDelay{400};
 

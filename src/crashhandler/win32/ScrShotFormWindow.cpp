@@ -8,6 +8,8 @@
 
 #include "crash/common/CrashSettings.h"
 #include "crashhandler/mail/PrivateFileWin32.h"
+#include "platform/win32/ScreenReaderFacts.h"
+#include "platform/win32/WideText.h"
 #include "utils/PathText.h"
 
 namespace tarnwell {
@@ -80,6 +82,14 @@ int ScrShotFormWindow::AddItems(const win32form::FormMetrics& m, int left, int t
   top += shown.cy + 2 + m.Y(4);
   Add(m, L"STATIC", sf::Label1, SS_CENTER | SS_NOPREFIX, left, top, width, m.Y(8), -1);
   return top + m.Y(8);
+}
+
+void ScrShotFormWindow::DescribeItems() {
+  // The picture is drawn by the form: a button to a reader, which edits it.
+  ScreenReaderFacts facts = readerfacts::PushButton();
+  facts.Name = [](HWND) { return std::wstring(L"Screenshot"); };
+  facts.Description = [](HWND) { return WideFromText(std::string(sf::Label1)); };
+  DescribeToScreenReaders(picture_, std::move(facts));
 }
 
 HWND ScrShotFormWindow::FirstFocus() const { return ::GetDlgItem(Window(), kContinueId); }

@@ -30,6 +30,7 @@ class ScrShotFormWindow : public AssistantFormWindow {
 
   int AddItems(const win32form::FormMetrics& metrics, int left, int top, int width) override;
   int ItemsWidth(const win32form::FormMetrics& metrics) const override;
+  void DescribeItems() override;
   HWND FirstFocus() const override;
   void ItemCommand(int id, int code) override;
   bool OtherMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;

@@ -7,6 +7,7 @@
 #include "crash/common/CrashSettings.h"
 #include "crashhandler/mail/BugReportMail.h"
 #include "crashhandler/win32/FormLayout.h"
+#include "platform/win32/ScreenReaderFacts.h"
 #include "platform/win32/WideText.h"
 
 namespace tarnwell {
@@ -39,8 +40,11 @@ INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                                     SendStage::SendingMail, SendStage::SendingAttachments, SendStage::Finalizing}) {
         width = std::max(width, win32form::TextWidth(window, m, StageMessage(stage)));
       }
-      win32form::AddControl(window, m, L"STATIC", StageMessage(SendStage::PreparingAttachments),
-                            SS_LEFT | SS_NOPREFIX, RECT{m.X(7), m.Y(7), m.X(7) + width, m.Y(7) + m.Y(8)}, kStageId);
+      const HWND stageText =
+          win32form::AddControl(window, m, L"STATIC", StageMessage(SendStage::PreparingAttachments),
+                                SS_LEFT | SS_NOPREFIX, RECT{m.X(7), m.Y(7), m.X(7) + width, m.Y(7) + m.Y(8)}, kStageId);
+      // The stage is the window's description: a reader hears each as it comes.
+      DescribeDialogToScreenReaders(window, [stageText](HWND) { return WindowTextWide(stageText); });
       win32form::FitAndCentre(window, ::GetWindow(window, GW_OWNER), width + m.X(14), m.Y(8) + m.Y(14));
       // Stages and the end come back as messages: the window is this thread's.
       const StageReport report = [window](SendStage stage) {
@@ -61,6 +65,7 @@ INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case kStageMessage:
       ::SetDlgItemTextW(window, kStageId,
                         WideFromText(std::string(StageMessage(static_cast<SendStage>(wParam)))).c_str());
+      ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
       return TRUE;
     case kSentMessage:
       progress->sent = wParam != 0;

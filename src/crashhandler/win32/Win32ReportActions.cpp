@@ -11,6 +11,7 @@
 #include "crashhandler/mail/MailRoutes.h"
 #include "crashhandler/win32/SendProgressWindow.h"
 #include "crashhandler/win32/Win32Assistant.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/WideText.h"
 #include "utils/PathText.h"
 #include "utils/SafeText.h"
@@ -20,21 +21,6 @@ namespace tarnwell {
 namespace cs = crashsettings;
 
 namespace {
-
-// COM for this thread while a flow runs: the imaging component, the save
-// dialog and the shell need it. Left as it was when the thread had it.
-class ComScope {
- public:
-  ComScope() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~ComScope() {
-    if (initialised_) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  bool initialised_;
-};
 
 std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
@@ -54,13 +40,13 @@ Win32ReportActions::Win32ReportActions(ReportContext context, ScreenImage screen
     : appName_(context.appName), screenshot_(std::move(screenshot)), flow_(std::move(context), *this) {}
 
 bool Win32ReportActions::Save(HWND owner) {
-  const ComScope com;
+  const ComApartment com;
   owner_ = owner;
   return flow_.Save();
 }
 
 bool Win32ReportActions::Mail(HWND owner) {
-  const ComScope com;
+  const ComApartment com;
   owner_ = owner;
   // The usual failure has closed the program's windows before it was reported.
   if (screenshot_.Empty()) screenshot_ = CaptureWindow(owner);

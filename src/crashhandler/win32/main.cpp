@@ -21,6 +21,7 @@
 #include "crashhandler/win32/RequestHandler.h"
 #include "crashhandler/win32/RequestLoop.h"
 #include "crashhandler/win32/StartProgramAnew.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32RegistryView.h"
 
@@ -65,6 +66,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
   }
 
+  // The boxes and the assistants live on this thread: what they tell a
+  // screen reader is handed over through COM.
+  const tarnwell::ComApartment com;
   const std::filesystem::path programPath = ImagePath(program.get());
   const tarnwell::Win32RegistryView registry;
   tarnwell::RequestHandler handler(program.get(), programPath, tarnwell::BugReportFolders(programPath, registry),

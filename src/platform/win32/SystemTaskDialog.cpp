@@ -36,6 +36,21 @@ bool WindowsAboveVersion5() {
   return rtlGetVersion(&version) == 0 && version.dwMajorVersion > 5;
 }
 
+// Esc closes the window as its close box does. Some systems' task dialogs
+// take Esc only for a Cancel button, and there is none here.
+LRESULT CALLBACK EscapeCloses(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
+    return ::SendMessageW(window, WM_CLOSE, 0, 0);
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(window, &EscapeCloses, 1);
+  return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+HRESULT CALLBACK OnNotification(HWND window, UINT notification, WPARAM, LPARAM, LONG_PTR escapeCloses) {
+  if (notification == TDN_CREATED && escapeCloses != 0) ::SetWindowSubclass(window, &EscapeCloses, 1, 0);
+  return S_OK;
+}
+
 }  // namespace
 
 bool SystemTaskDialog::CanShow(const TaskDialogSettings& settings) {
@@ -63,10 +78,14 @@ void SystemTaskDialog::ShowWindow() {
   if (s.MainIcon == TaskDialogIcon::Information) config.pszMainIcon = TD_INFORMATION_ICON;
   config.pszMainInstruction = instruction.c_str();
   config.pszContent = content.c_str();
+  bool cancelIsAButton = false;
   for (const TaskDialogButton& button : s.CommonButtons) {
     config.dwCommonButtons |= CommonButtonFlag(button.Value);
     if (button.Default) config.nDefaultButton = button.Value;
+    cancelIsAButton |= button.Value == IDCANCEL;
   }
+  config.pfCallback = &OnNotification;
+  config.lpCallbackData = s.AllowCancel && !cancelIsAButton ? 1 : 0;
 
   int pressed = 0;
   showing_ = true;
@@ -77,8 +96,6 @@ void SystemTaskDialog::ShowWindow() {
   }
   // Esc and the close box come back as Cancel; without a Cancel button that
   // is a close of the window.
-  bool cancelIsAButton = false;
-  for (const TaskDialogButton& button : s.CommonButtons) cancelIsAButton |= button.Value == IDCANCEL;
   if (pressed == IDCANCEL && !cancelIsAButton) {
     CloseRequested();
     return;

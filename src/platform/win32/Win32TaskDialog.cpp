@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/win32/DpiScale.h"
+#include "platform/win32/ScreenReaderFacts.h"
 #include "platform/win32/Win32MessagePump.h"
 #include "platform/win32/WideText.h"
 #include "utils/Exception.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TarnwellTaskDialog";
 constexpr UINT kDestroyLater = WM_APP + 1;
+constexpr UINT kOpenFooterLink = WM_APP + 2;
 constexpr int kExpanderId = 1000;
 constexpr int kFooterId = 1001;
 // Lengths at 96 DPI; DpiScale turns them into the window's pixels.
@@ -32,8 +34,10 @@ constexpr int kCommandLinkGap = 4;
 constexpr int kButtonGap = 8;
 constexpr COLORREF kInstructionColour = RGB(0, 51, 153);
 
-// One window class for every task dialog. Registering it is process-wide by
-// nature; the instance each window belongs to travels in GWLP_USERDATA.
+// One window class for every task dialog: a dialog of the dialog manager's,
+// so that Enter, Tab, the arrows and the default button follow its rules.
+// Registering it is process-wide by nature; the instance each window
+// belongs to travels in GWLP_USERDATA.
 void RegisterWindowClass(WNDPROC procedure) {
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
@@ -41,6 +45,7 @@ void RegisterWindowClass(WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
+  windowClass.cbWndExtra = DLGWINDOWEXTRA;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
   windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   windowClass.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
@@ -62,20 +67,32 @@ int WrapWidth(const TaskDialogSettings& settings) {
   return settings.Width > 0 ? settings.Width : kDefaultTaskDialogWidth;
 }
 
-// What a SysLink shows of its markup: the text without the anchor's tags.
-std::wstring VisibleLinkText(const std::wstring& markup) {
-  std::wstring visible;
-  bool inTag = false;
-  for (const wchar_t c : markup) {
-    if (c == L'<') {
-      inTag = true;
-    } else if (c == L'>' && inTag) {
-      inTag = false;
-    } else if (!inTag) {
-      visible += c;
+bool IsCommandLink(HWND control) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(control, name, 16);
+  const auto type = ::GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+  return ::lstrcmpiW(name, WC_BUTTONW) == 0 && (type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK);
+}
+
+// The arrow keys move between a dialog's command links, as in the system's
+// task dialog, and stop at the first and the last: the dialog manager's
+// own arrow keys would go round.
+LRESULT CALLBACK CommandLinkKeys(HWND link, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE: return ::DefSubclassProc(link, message, wParam, lParam) | DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      const bool back = wParam == VK_UP || wParam == VK_LEFT;
+      if (!back && wParam != VK_DOWN && wParam != VK_RIGHT) break;
+      const HWND next = ::GetWindow(link, back ? GW_HWNDPREV : GW_HWNDNEXT);
+      if (next != nullptr && IsCommandLink(next) && ::IsWindowEnabled(next)) {
+        ::SendMessageW(::GetParent(link), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+      }
+      return 0;
     }
+    case WM_NCDESTROY: ::RemoveWindowSubclass(link, &CommandLinkKeys, 1); break;
+    default: break;
   }
-  return visible;
+  return ::DefSubclassProc(link, message, wParam, lParam);
 }
 
 }  // namespace
@@ -125,7 +142,8 @@ void Win32TaskDialog::ShowWindow() {
   Layout(true);
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::SetForegroundWindow(window);
-  if (focus_ != nullptr) ::SetFocus(focus_);
+  // Through the dialog manager, so that the focused button is the one Enter presses.
+  if (focus_ != nullptr) ::SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus_), TRUE);
   ::UpdateWindow(window);
   if (s.Modal) RunModalLoop();
 }
@@ -157,13 +175,21 @@ void Win32TaskDialog::EndWindow() {
 }
 
 void Win32TaskDialog::ProgressChanged() {
-  if (progress_ != nullptr) ::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0);
+  if (progress_ == nullptr) return;
+  const auto previous = static_cast<int>(::SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition()), 0));
+  // Readers hear the bar as it moves: at most once a refresh, as it moves
+  // no more often. Not every system's bar says so itself.
+  if (previous != ProgressPosition()) {
+    ::NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, progress_, OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 void Win32TaskDialog::ContentChanged() {
   if (content_ == nullptr) return;
   ::SetWindowTextW(content_, WideFromText(Content()).c_str());
   Layout(false);
+  // The content is the window's description: a waiting text is heard.
+  ::NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_.get(), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32TaskDialog::ExpandoLinesChanged() {
@@ -205,6 +231,7 @@ void Win32TaskDialog::CreateControls() {
   }
   HWND focus = nullptr;
   bool focusIsDefault = false;
+  int defaultId = 0;  // what Enter presses while the focus is on no button
   for (const auto* list : {&s.CustomButtons, &s.CommonButtons}) {
     for (const TaskDialogButton& button : *list) {
       DWORD style = WS_TABSTOP;
@@ -222,12 +249,48 @@ void Win32TaskDialog::CreateControls() {
         focus = control;
         focusIsDefault = button.Default;
       }
+      if (button.Default && defaultId == 0) defaultId = button.Value;
+      if (s.CommandLinks && list == &s.CustomButtons) ::SetWindowSubclass(control, &CommandLinkKeys, 1, 0);
       buttons_.push_back(control);
     }
   }
   if (!s.Footer.empty()) footer_ = AddControl(WC_LINK, WideFromText(s.Footer), WS_TABSTOP, kFooterId);
   focus_ = focus;
+  if (defaultId != 0) ::SendMessageW(window_.get(), DM_SETDEFID, static_cast<WPARAM>(defaultId), 0);
+  DescribeControls();
   UseDpi(dpi_);
+}
+
+void Win32TaskDialog::DescribeControls() {
+  const TaskDialogSettings& s = Settings();
+  const HWND content = content_;
+  DescribeDialogToScreenReaders(window_.get(), [content](HWND) {
+    return content != nullptr ? WindowTextWide(content) : std::wstring();
+  });
+  if (progress_ != nullptr) {
+    // Named as the instruction says what it measures.
+    DescribeToScreenReaders(progress_,
+                            readerfacts::ProgressBar(WideFromText(s.Instruction.empty() ? s.Title : s.Instruction)));
+  }
+  if (expander_ != nullptr) {
+    DescribeToScreenReaders(expander_, readerfacts::Expander());
+    readerfacts::SetExpanded(expander_, false);
+  }
+  if (footer_ != nullptr) {
+    DescribeToScreenReaders(footer_, readerfacts::Link([](HWND link) {
+      ::PostMessageW(::GetParent(link), kOpenFooterLink, 0, 0);
+    }));
+  }
+}
+
+void Win32TaskDialog::OpenFooterLink() {
+  if (footer_ == nullptr) return;
+  LITEM item{};
+  item.mask = LIF_ITEMINDEX | LIF_URL;
+  item.iLink = 0;
+  if (::SendMessageW(footer_, LM_GETITEM, 0, reinterpret_cast<LPARAM>(&item))) {
+    ::ShellExecuteW(nullptr, L"open", item.szUrl, nullptr, nullptr, SW_SHOWNORMAL);
+  }
 }
 
 void Win32TaskDialog::UseDpi(UINT dpi) {
@@ -356,7 +419,7 @@ void Win32TaskDialog::Layout(bool centre, const POINT* topLeft) {
   }
   if (footer_ != nullptr) {
     y += scale(4);
-    const int h = TextHeight(VisibleLinkText(WideFromText(s.Footer)), textFont_.get(), clientWidth - 2 * margin);
+    const int h = TextHeight(WithoutLinkMarkup(WideFromText(s.Footer)), textFont_.get(), clientWidth - 2 * margin);
     place(footer_, margin, y, clientWidth - 2 * margin, h + scale(4));
     y += h + scale(4) + gap;
   }
@@ -383,6 +446,7 @@ void Win32TaskDialog::Layout(bool centre, const POINT* topLeft) {
 void Win32TaskDialog::ToggleExpando() {
   expanded_ = !expanded_;
   Layout(false);
+  readerfacts::SetExpanded(expander_, expanded_);
 }
 
 LRESULT CALLBACK Win32TaskDialog::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -392,7 +456,7 @@ LRESULT CALLBACK Win32TaskDialog::WindowProc(HWND window, UINT message, WPARAM w
   }
   auto* self = reinterpret_cast<Win32TaskDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr || !self->window_ || self->window_.get() != window) {
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    return ::DefDlgProcW(window, message, wParam, lParam);
   }
   // An exception must not cross the system's code; the pump raises it again
   // once DispatchMessage has returned.
@@ -409,15 +473,17 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
+      if (HIWORD(wParam) != BN_CLICKED) return 0;
       if (id == IDCANCEL) {
         EscapePressed();
       } else if (id == kExpanderId) {
         ToggleExpando();
-      } else if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+      } else if (lParam != 0) {
         ButtonPressed(id);
       }
       return 0;
     }
+    case kOpenFooterLink: OpenFooterLink(); return 0;
     case WM_CLOSE: CloseRequested(); return 0;
     case WM_DPICHANGED: {
       // Moved to a screen of another DPI, or the user changed its scale:
@@ -471,7 +537,7 @@ LRESULT Win32TaskDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case kDestroyLater: window_.reset(); return 0;
     default: break;
   }
-  return ::DefWindowProcW(window, message, wParam, lParam);
+  return ::DefDlgProcW(window, message, wParam, lParam);
 }
 
 }  // namespace tarnwell

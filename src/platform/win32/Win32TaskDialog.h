@@ -48,6 +48,9 @@ class Win32TaskDialog : public TaskDialog {
   int TextHeight(const std::wstring& text, HFONT font, int width) const;
   int TextWidth(const std::wstring& text, HFONT font) const;
   HWND AddControl(const wchar_t* windowClass, const std::wstring& text, DWORD style, int id);
+  // What a screen reader is told of the window and of each control.
+  void DescribeControls();
+  void OpenFooterLink();
   void ToggleExpando();
   void RunModalLoop();
 
