@@ -53,8 +53,16 @@ run_updater() {
   start_program "$@"
 }
 
+# launches: what the program launched. Under wine the shell hands a launch
+# to a process of its own (record-launch.exe, or winebrowser for a link),
+# which may write the record after the program has ended; it exists by then,
+# as the shell's CreateProcess returns once the process has started. So the
+# record is read once no such process is left.
 launches() {
-  sleep 1
+  local deadline=$((SECONDS + E2E_WINDOW_TIMEOUT_S))
+  while pgrep -f 'record-launch\.exe|winebrowser|record-mailer\.sh' >/dev/null && ((SECONDS < deadline)); do
+    sleep 0.1
+  done
   tr -d '\r' <"$LAUNCH_RECORD" 2>/dev/null || true
 }
 
